@@ -21,7 +21,7 @@
 #include "config/environment.h"
 #include "config/path_macros.h"
 #include "controls/index_list_box.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"

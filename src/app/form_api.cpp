@@ -4,7 +4,7 @@
 #include "app/kavio_form.h"
 
 #include "config/globals.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
 #include "storage/active_page.h"

@@ -10,7 +10,7 @@
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "qt/text_codec.h"
 #include "storage/book_list.h"
 #include "storage/page_list.h"

@@ -9,7 +9,7 @@
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
 #include "qt/error_box.h"
 #include "qt/key_codes.h"

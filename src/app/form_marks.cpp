@@ -7,7 +7,7 @@
 #include "config/globals.h"
 #include "controls/labels.h"
 #include "controls/frame_controls.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
 #include "tools/process_runner.h"

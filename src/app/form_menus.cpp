@@ -8,7 +8,7 @@
 #include "controls/command_images.h"
 #include "controls/drop_target.h"
 #include "controls/index_list_box.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/dialog_base.h"
 #include "qt/text_codec.h"

@@ -7,7 +7,7 @@
 #include "base/wrap_index.h"
 #include "config/globals.h"
 #include "controls/index_list_box.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "dialogs/book_shortcut_dialog.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/delete_book_dialog.h"

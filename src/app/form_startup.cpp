@@ -15,7 +15,7 @@
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"

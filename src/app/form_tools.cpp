@@ -6,7 +6,7 @@
 #include "config/globals.h"
 #include "controls/command_images.h"
 #include "controls/index_list_box.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/tool_dialogs.h"
 #include "qt/text_codec.h"

@@ -3,7 +3,7 @@
 #include "base/codepage.h"
 #include "config/app_settings.h"
 #include "controls/gradient.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "qt/text_codec.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "base/codepage.h"
 #include "base/error.h"
 #include "config/app_settings.h"
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "controls/memo_pad.h"
+#include "controls/memo_pad/memo_pad.h"
 #include "qt/text_codec.h"
 
 #include "base/codepage.h"

@@ -1,0 +1,276 @@
+// Editing options, the visible marks, the find string and its hits, and the colours and fonts
+// of the text, the bars and the tokens.
+
+#include "controls/memo_pad/memo_pad.h"
+
+#include "base/codepage.h"
+#include "controls/memo_pad/memo_pad_parts.h"
+
+#include <algorithm>
+
+namespace kavio::qt {
+
+using namespace memo;
+
+void TEditorExMain::SetAutoIndentOn(bool on)
+{
+    setAutoIndent(on);
+    setBackspaceUnindents(on);
+}
+
+void TEditorExMain::SetFreeCaret(bool on)
+{
+    m_freeCaret = on;
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, on ? SCVS_USERACCESSIBLE : SCVS_NONE);
+}
+
+void TEditorExMain::SetSoftTab(bool on)
+{
+    m_softTab = on;
+    setIndentationsUseTabs(!on);
+    setTabIndents(on);
+}
+
+void TEditorExMain::SetLineSpan(int pixels)
+{
+    m_lineSpan = std::max(0, pixels);
+    SendScintilla(SCI_SETEXTRADESCENT, m_lineSpan);
+}
+
+void TEditorExMain::SetMark(Mark mark, const MarkSetting& setting)
+{
+    m_marks[static_cast<int>(mark)] = setting;
+    applyMarks();
+}
+
+void TEditorExMain::applyMarks()
+{
+    const MarkSetting& space = m_marks[static_cast<int>(Mark::Space)];
+    const MarkSetting& tab = m_marks[static_cast<int>(Mark::Tab)];
+    const MarkSetting& wrap = m_marks[static_cast<int>(Mark::Wrap)];
+    bool blanks = space.visible || tab.visible;
+    setWhitespaceVisibility(blanks ? WsVisible : WsInvisible);
+    // Scintilla draws the wrap flags in the blank colour: while no blanks are shown, that
+    // colour is free for the wrap mark.
+    setWhitespaceForegroundColor(space.visible ? space.color : tab.visible ? tab.color : wrap.color);
+    setWrapVisualFlags(wrap.visible ? WrapFlagByText : WrapFlagNone);
+    const MarkSetting& ret = m_marks[static_cast<int>(Mark::Ret)];
+    setEolVisibility(ret.visible);
+    m_lexer->setColor(ret.color, MemoLexer::Eol);
+    const MarkSetting& paren = m_marks[static_cast<int>(Mark::Paren)];
+    setBraceMatching(paren.visible ? SloppyBraceMatch : NoBraceMatch);
+    setMatchedBraceForegroundColor(paren.color);
+    const MarkSetting& dbSpace = m_marks[static_cast<int>(Mark::DBSpace)];
+    indicatorDefine(dbSpace.visible ? BoxIndicator : HiddenIndicator, kDBSpaceIndicator);
+    setIndicatorForegroundColor(dbSpace.color, kDBSpaceIndicator);
+    const MarkSetting& find = m_marks[static_cast<int>(Mark::Find)];
+    indicatorDefine(find.visible ? TextColorIndicator : HiddenIndicator, kFindIndicator);
+    setIndicatorForegroundColor(m_hit.text.isValid() ? m_hit.text : find.color, kFindIndicator);
+    bool hitBack = find.visible && m_hit.back.isValid();
+    indicatorDefine(hitBack ? StraightBoxIndicator : HiddenIndicator, kFindBackIndicator);
+    if (hitBack)
+        setIndicatorForegroundColor(m_hit.back, kFindBackIndicator);
+    m_underlineRect = QRect();
+    m_eofRect = QRect();
+    viewport()->update();
+}
+
+void TEditorExMain::SetHitColor(const TokenColor& color)
+{
+    m_hit = color;
+    applyMarks();
+}
+
+void TEditorExMain::SetFindString(const QString& text)
+{
+    if (text == m_findString)
+        return;
+    m_findString = text;
+    m_findUtf8 = text.toStdString();
+    if (lines() > 0)
+        markLines(0, lines() - 1);
+}
+
+// Full-width spaces and hits of the find string in the lines; both are filled whether or not
+// their mark is shown, so showing a mark needs no re-scan.
+void TEditorExMain::markLines(int firstLine, int lastLine)
+{
+    static const std::string_view space(kFullWidthSpace);
+    for (int line = firstLine; line <= lastLine; ++line) {
+        int start = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, line));
+        int end = static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line));
+        for (int indicator : {kDBSpaceIndicator, kFindIndicator, kFindBackIndicator}) {
+            SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+            SendScintilla(SCI_INDICATORCLEARRANGE, start, end - start);
+        }
+        std::string text = textRange(start, end);
+        SendScintilla(SCI_SETINDICATORCURRENT, kDBSpaceIndicator);
+        for (size_t at = text.find(space); at != std::string::npos; at = text.find(space, at + space.size()))
+            SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at), static_cast<long>(space.size()));
+        if (m_findUtf8.empty())
+            continue;
+        for (size_t at = text.find(m_findUtf8); at != std::string::npos;
+             at = text.find(m_findUtf8, at + m_findUtf8.size())) {
+            for (int indicator : {kFindIndicator, kFindBackIndicator}) {
+                SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+                SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at),
+                              static_cast<long>(m_findUtf8.size()));
+            }
+        }
+    }
+}
+
+void TEditorExMain::SetBarColors(const QColor& back, const QColor& text)
+{
+    m_barBack = back;
+    m_barText = text;
+    applyBarColors();
+}
+
+void TEditorExMain::applyBarColors()
+{
+    setMarginsBackgroundColor(m_barBack);
+    setMarginsForegroundColor(m_barText);
+    m_ruler->update();
+}
+
+void TEditorExMain::SetRulerMarkColor(const QColor& color)
+{
+    m_rulerMark = color;
+    m_ruler->update();
+}
+
+void TEditorExMain::SetCurrentLineColor(const QColor& color)
+{
+    m_currentLine = color;
+    setCaretLineVisible(color.isValid());
+    if (color.isValid())
+        setCaretLineBackgroundColor(color);
+}
+
+void TEditorExMain::SetEvenLineColor(const QColor& color)
+{
+    bool wasOn = m_evenLine.isValid();
+    m_evenLine = color;
+    if (!color.isValid()) {
+        if (wasOn)
+            SendScintilla(SCI_MARKERDELETEALL, kEvenLineMarker);
+        return;
+    }
+    setMarkerBackgroundColor(color, kEvenLineMarker);
+    refreshEvenLines();
+}
+
+// Marks the lines in view (and one beyond) with the even-line background. Lines out of view may
+// carry a stale mark after lines were added or removed above them; they are put right before
+// they come into view, from the update that scrolling raises.
+void TEditorExMain::refreshEvenLines()
+{
+    if (!m_evenLine.isValid())
+        return;
+    const int total = lines();
+    const int firstRow = static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    const int rows = static_cast<int>(SendScintilla(SCI_LINESONSCREEN)) + 2;
+    const int first = static_cast<int>(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstRow));
+    const int last = std::min(total - 1,
+                              static_cast<int>(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstRow + rows)));
+    for (int line = first; line <= last; ++line) {
+        bool wanted = line % 2 == 1;
+        bool marked = SendScintilla(SCI_MARKERGET, line) & (1L << kEvenLineMarker);
+        if (wanted && !marked)
+            SendScintilla(SCI_MARKERADD, line, kEvenLineMarker);
+        else if (!wanted && marked)
+            SendScintilla(SCI_MARKERDELETE, line, kEvenLineMarker);
+    }
+}
+
+void TEditorExMain::SetTokenColor(Token token, const TokenColor& color)
+{
+    m_tokens[static_cast<int>(token)] = color;
+    applyStyles();
+}
+
+void TEditorExMain::SetCommenter(const QString& text)
+{
+    m_commenter = text;
+    m_lexer->commenter = text.toStdString();
+    recolor();
+}
+
+void TEditorExMain::SetQuotation(const QString& text)
+{
+    m_quotation = text;
+    m_lexer->quotation = text.toStdString();
+    recolor();
+}
+
+void TEditorExMain::SetReserveWordList(const QStringList& words)
+{
+    m_reserveWords = words;
+    m_lexer->words.clear();
+    for (const QString& word : words)
+        if (!word.isEmpty())
+            m_lexer->words.push_back(word.toStdString());
+    recolor();
+}
+
+void TEditorExMain::SetEditorFont(const QFont& font)
+{
+    m_font = font;
+    applyStyles();
+}
+
+void TEditorExMain::SetTextColor(const QColor& color)
+{
+    m_textColor = color;
+    applyStyles();
+}
+
+void TEditorExMain::SetPaperColor(const QColor& color)
+{
+    m_paperColor = color;
+    applyStyles();
+}
+
+void TEditorExMain::applyStyles()
+{
+    auto apply = [this](int style, const TokenColor& token) {
+        QFont font = m_font;
+        if (token.style & 1)
+            font.setBold(true);
+        if (token.style & 2)
+            font.setItalic(true);
+        if (token.style & 4)
+            font.setUnderline(true);
+        if (token.style & 8)
+            font.setStrikeOut(true);
+        m_lexer->setFont(font, style);
+        m_lexer->setColor(token.text.isValid() ? token.text : m_textColor, style);
+        m_lexer->setPaper(token.back.isValid() ? token.back : m_paperColor, style);
+    };
+    m_lexer->setDefaultFont(m_font);
+    m_lexer->setDefaultColor(m_textColor);
+    m_lexer->setDefaultPaper(m_paperColor);
+    apply(MemoLexer::Default, TokenColor{});
+    apply(MemoLexer::Comment, m_tokens[static_cast<int>(Token::Comment)]);
+    apply(MemoLexer::Str, m_tokens[static_cast<int>(Token::Str)]);
+    apply(MemoLexer::Reserve, m_tokens[static_cast<int>(Token::Reserve)]);
+    apply(MemoLexer::Eol, TokenColor{m_marks[static_cast<int>(Mark::Ret)].color, {}, 0});
+    setCaretForegroundColor(m_textColor);
+
+    const std::pair<int, Token> links[] = {{kUrlIndicator, Token::Url}, {kMailIndicator, Token::Mail}};
+    for (auto [indicator, token] : links) {
+        QColor color = m_tokens[static_cast<int>(token)].text;
+        if (!color.isValid())
+            color = QColor(0, 0, 255);
+        setIndicatorForegroundColor(color, indicator);
+        setIndicatorHoverForegroundColor(color, indicator);
+    }
+    recolor();
+    // The font may have changed the digit width.
+    m_numberDigits = -1;
+    updateLineNumberMargin();
+    applyBarColors();
+}
+
+}  // namespace kavio::qt

@@ -1,0 +1,310 @@
+// The memo pad's core: construction, the change flow (every edit ends in one change
+// notification after Scintilla has finished), nested updates and the modified flag.
+//
+// The class is split by concern: the code-page text, offsets, selection and input filtering
+// (text.cpp), rows, line marks and the caret (row_marks.cpp), links (links.cpp), the view —
+// wrapping, margins, the ruler and painting (view.cpp), options, colours and the find mark
+// (appearance.cpp), the key map (keys.cpp) and the token lexer (lexer.cpp).
+
+#include "controls/memo_pad/memo_pad.h"
+
+#include "base/codepage.h"
+#include "controls/memo_pad/memo_pad_parts.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kavio::qt {
+
+namespace memo {
+
+int Utf8CharLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+// Code-page bytes of one UTF-8 character (the editor holds only encodable characters).
+int CpCharLength(std::string_view utf8Char)
+{
+    if (static_cast<unsigned char>(utf8Char[0]) < 0x80)
+        return 1;
+    return static_cast<int>(cp932::FromUtf8(utf8Char).bytes.size());
+}
+
+std::string LfToCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool IsWordByte(char c)
+{
+    auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+}
+
+}  // namespace memo
+
+using namespace memo;
+
+namespace {
+
+QImage MarkImage(const QColor& fill, const QString& glyph)
+{
+    QImage image(kImageBarWidth, kImageBarWidth, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(fill.darker(140));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 10, 10), 2.5, 2.5);
+    QFont font;
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 11, 11), Qt::AlignCenter, glyph);
+    return image;
+}
+}  // namespace
+
+TEditorExMain::TEditorExMain(QWidget* parent)
+    : QsciScintilla(parent),
+      m_urlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+    setUtf8(true);
+    setEolMode(EolUnix);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    setTabWidth(2);
+    FollowStr = QString::fromUtf8("、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』!),.:;?]}｡｣､･ｰﾞﾟ");
+    LeadStr = QString::fromUtf8("（［｛「『([{｢");
+    PunctuationStr = QString::fromUtf8("、。，．,.｡､");
+
+    m_font = QFont(QStringLiteral("Noto Sans Mono CJK JP"), 10);
+    m_font.setStyleHint(QFont::Monospace);
+    m_lexer = new MemoLexer(this);
+    setLexer(m_lexer);
+
+    // Image bar (row marks) left of the line numbers; no fold margin.
+    setMarginType(kImageBarMargin, SymbolMargin);
+    setMarginWidth(kImageBarMargin, kImageBarWidth);
+    setMarginMarkerMask(kImageBarMargin, (1 << kMarkSuspended) | (1 << kMarkFinished));
+    setMarginSensitivity(kImageBarMargin, true);
+    setMarginType(kNumberMargin, NumberMargin);
+    setMarginMarkerMask(kNumberMargin, 0);
+    setMarginSensitivity(kNumberMargin, true);
+    setMarginWidth(kNumberMargin, 0);
+    setMarginWidth(2, 0);
+    setMarginMarkerMask(2, 0);
+    markerDefine(MarkImage(QColor(230, 150, 20), QString::fromUtf8("保")), kMarkSuspended);
+    markerDefine(MarkImage(QColor(40, 150, 70), QString::fromUtf8("済")), kMarkFinished);
+
+    for (int indicator : {kUrlIndicator, kMailIndicator}) {
+        indicatorDefine(TextColorIndicator, indicator);
+        setIndicatorHoverStyle(PlainIndicator, indicator);
+    }
+    m_tokens[static_cast<int>(Token::Url)].text = QColor(0, 0, 255);
+    m_tokens[static_cast<int>(Token::Mail)].text = QColor(0, 0, 255);
+    SendScintilla(SCI_INDICSETUNDER, kFindBackIndicator, 1L);
+    SendScintilla(SCI_INDICSETOUTLINEALPHA, kFindBackIndicator, 255L);
+    markerDefine(Background, kEvenLineMarker);
+
+    m_ruler = new MemoRuler(this);
+    m_ruler->hide();
+
+    SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    applyStyles();
+    applyMarks();
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int linesAdded, int, int,
+                   int, int, int) { onModified(position, type, text, length, linesAdded); });
+    connect(this, &QsciScintilla::marginClicked, this,
+            [this](int, int line, Qt::KeyboardModifiers) { emit leftMarginClicked(line); });
+    connect(this, &QsciScintillaBase::SCN_DOUBLECLICK, this,
+            [this](int position, int, int) { OpenLinkAt(position); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { onUpdateUi(); });
+}
+
+TEditorExMain::~TEditorExMain() = default;
+
+void TEditorExMain::onModified(int position, int type, const char* text, int length, int linesAdded)
+{
+    if (type & SC_MOD_BEFOREDELETE) {
+        dropMarksOfDeletedLines(position, length);
+        return;
+    }
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    updateLineCache(position, linesAdded);
+    if (text) {
+        int bytes = CpLength(text, length);
+        m_docBytes += (type & SC_MOD_INSERTTEXT) ? bytes : -bytes;
+    } else {
+        recountBytes();
+    }
+    if (m_fixing)
+        return;
+    // Undo and redo bring back what was there; correcting it again would trap undo in a loop.
+    if ((type & SC_MOD_INSERTTEXT) && !(type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) && text &&
+        ShownText(std::string_view(text, length), nullptr) != std::string_view(text, length))
+        m_needsFix = true;
+    if (linesAdded != 0)
+        m_linesChanged = true;
+    markChanged(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position)), linesAdded);
+}
+
+// What the editor shows of `utf8`: the characters the code page holds ("?" for the others) with
+void TEditorExMain::markChanged(int line, int linesAdded)
+{
+    if (m_dirtyFirst < 0) {
+        m_dirtyFirst = line;
+        m_dirtyLast = line + std::max(linesAdded, 0);
+    } else {
+        if (m_dirtyLast > line)
+            m_dirtyLast = std::max(m_dirtyLast + linesAdded, line);
+        m_dirtyFirst = std::min(m_dirtyFirst, line);
+        m_dirtyLast = std::max(m_dirtyLast, line + std::max(linesAdded, 0));
+    }
+    m_pendingChange = true;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_flushQueued = false;
+            flushPending();
+        });
+    }
+}
+
+void TEditorExMain::flushPending()
+{
+    if (m_updateDepth > 0)
+        return;
+    if (m_dirtyFirst >= 0) {
+        int last = std::min(m_dirtyLast, lines() - 1);
+        int first = std::min(m_dirtyFirst, last);
+        m_dirtyFirst = m_dirtyLast = -1;
+        if (m_needsFix) {
+            m_needsFix = false;
+            fixUnencodable(first, last);
+        }
+        rescanLinks(first, last);
+        markLines(first, last);
+    }
+    if (m_linesChanged) {
+        m_linesChanged = false;
+        updateLineNumberMargin();
+        refreshEvenLines();
+    }
+    if (m_pendingUnencodable) {
+        m_pendingUnencodable = false;
+        emit unencodableReplaced();
+    }
+    if (m_pendingChange) {
+        m_pendingChange = false;
+        emit changed(this);
+    }
+}
+
+bool TEditorExMain::event(QEvent* event)
+{
+    bool result = QsciScintilla::event(event);
+    flushPending();
+    return result;
+}
+
+bool TEditorExMain::viewportEvent(QEvent* event)
+{
+    bool result = QsciScintilla::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        placeRuler();
+    flushPending();
+    return result;
+}
+
+void TEditorExMain::BeginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        viewport()->setUpdatesEnabled(false);
+}
+
+void TEditorExMain::EndUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+    flushPending();
+}
+
+void TEditorExMain::DoChange(const void* sender)
+{
+    emit changed(sender);
+}
+
+void TEditorExMain::RefreshStatus()
+{
+    emit statusRefreshRequested();
+}
+
+void TEditorExMain::undo()
+{
+    BeginUpdate();
+    QsciScintilla::undo();
+    EndUpdate();
+}
+
+void TEditorExMain::redo()
+{
+    BeginUpdate();
+    QsciScintilla::redo();
+    EndUpdate();
+}
+
+void TEditorExMain::cut()
+{
+    BeginUpdate();
+    QsciScintilla::cut();
+    EndUpdate();
+}
+
+void TEditorExMain::paste()
+{
+    BeginUpdate();
+    QsciScintilla::paste();
+    EndUpdate();
+}
+
+bool TEditorExMain::Modified() const
+{
+    return m_forcedModified || isModified();
+}
+
+void TEditorExMain::SetModified(bool modified)
+{
+    m_forcedModified = modified;
+    if (!modified)
+        setModified(false);
+}
+
+}  // namespace kavio::qt
