@@ -3,6 +3,7 @@
 
 #include "app/kavio_form.h"
 
+#include "base/error.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "base/trace.h"
@@ -46,6 +47,9 @@ std::string PageTextFromFile(const std::string& bytes)
 
 }  // namespace
 
+// A page whose file is missing hides the pad; one that cannot be read is shown read-only. In
+// both cases no page is active, so nothing typed, pasted or sent can be written to the page
+// shown before.
 void TKavioForm::cPageListChangeIndex()
 {
     const int index = cPageList->ItemIndex();
@@ -55,15 +59,78 @@ void TKavioForm::cPageListChangeIndex()
     if (m_activePage->Page && !MemoPad->isHidden() && m_activePage->Page->FileName == page.FileName)
         return;
     m_playSound->Play("OnTurnOver");
-    const bool exists = fs::FileExists(m_pageList->GetFullPath(page.FileName));
-    MemoPad->setVisible(exists);
-    if (exists)
+    const std::string path = m_pageList->GetFullPath(page.FileName);
+    m_activePage->Page = nullptr;
+    if (!fs::PathExists(path)) {
+        SetPadState(TPadState::Hidden,
+                    QStringLiteral("ページファイルが見つかりません: ") + FromCp(path));
+        return;
+    }
+    if (fs::DirectoryExists(path)) {
+        ShowUnreadablePage(page, path, QStringLiteral("ページファイルがフォルダです: ") + FromCp(path));
+        return;
+    }
+    SetPadState(TPadState::Editable);
+    try {
         m_activePage->Load(page);
+    } catch (const std::exception& e) {
+        m_activePage->Page = nullptr;
+        ShowUnreadablePage(page, path, QString::fromStdString(e.what()));
+    }
+}
+
+void TKavioForm::SetPadState(TPadState state, const QString& reason)
+{
+    MemoPad->setReadOnly(state != TPadState::Editable);
+    MemoPad->setVisible(state != TPadState::Hidden);
+    m_padReason = state == TPadState::Editable ? QString() : reason;
+    HintLabel->setText(m_padReason);
+}
+
+// What could be read of the file is shown, so that the user can see and copy it; it is never
+// written back.
+void TKavioForm::ShowUnreadablePage(const TPageData& page, const std::string& path,
+                                    const QString& reason)
+{
+    constexpr size_t kShownBytes = 4u << 20;
+    Lines lines;
+    try {
+        if (fs::FileExists(path) && fs::FileSize(path) <= kShownBytes)
+            lines = ReadLines(path);
+    } catch (const std::exception&) {
+        lines.clear();
+    }
+    m_activePage->Loading = true;
+    MemoPad->setReadOnly(false);
+    MemoPad->SetLines(lines);
+    m_activePage->Loading = false;
+    ClipFilesClear();
+    ShowPageTitle(page.Title);
+    QString shown = reason;
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + shown);
+}
+
+bool TKavioForm::PageEditable() const
+{
+    return m_activePage && m_activePage->Page && !MemoPad->isHidden() && !MemoPad->isReadOnly();
+}
+
+void TKavioForm::RequireEditablePage() const
+{
+    if (PageEditable())
+        return;
+    const QString reason = m_padReason.isEmpty() ? QStringLiteral("開いているページがありません。")
+                                                 : m_padReason;
+    throw EKavioError(reason.toStdString());
 }
 
 void TKavioForm::MemoPadChange()
 {
     Trace("MemoPad OnChange...");
+    // Text shown without a page behind it (a page that could not be read) changes no title.
+    if (!m_activePage->Page)
+        return;
     if (MemoPad->LineCount() > 0) {
         const std::string first = MemoPad->GetLine(0);
         const int index = cPageList->ItemIndex();
@@ -80,11 +147,27 @@ void TKavioForm::MemoPadChange()
     cPageList->viewport()->update();
 }
 
+// A page file that went away while its page was open is not silently left unwritten: the user
+// is asked once whether to write it anew; otherwise the page turns read-only.
 void TKavioForm::SaveActivePage()
 {
     if (m_activePage->Loading || !m_activePage->Page)
         return;
-    m_activePage->Save();
+    if (m_activePage->FileExists()) {
+        m_activePage->Save();
+    } else {
+        const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
+        if (!ConfirmYesNo(QStringLiteral("ページファイルが見つかりません。削除されたか移動されたようです。\n%1\n\n"
+                                         "このページを新しく書き込みますか？")
+                              .arg(FromCp(path)),
+                          this)) {
+            m_activePage->Page = nullptr;
+            SetPadState(TPadState::ReadOnly,
+                        QStringLiteral("読み取り専用: ページファイルが見つかりません: ") + FromCp(path));
+            return;
+        }
+        m_activePage->Save(TMissingPageFile::Create);
+    }
     MemoPad->SetModified(false);
 }
 

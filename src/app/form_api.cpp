@@ -28,8 +28,11 @@ std::string TKavioForm::Text() const
     return MemoPad->TextCp();
 }
 
+// Text from a client reaches only a page that is shown and can be written; otherwise the
+// request fails and the client is told so.
 void TKavioForm::SetText(const std::string& text)
 {
+    RequireEditablePage();
     MemoPad->selectAll();
     MemoPad->SetSelTextCp(text);
 }
@@ -49,6 +52,7 @@ std::string TKavioForm::SelText() const
 
 void TKavioForm::ReplaceSelection(const std::string& text)
 {
+    RequireEditablePage();
     MemoPad->SetSelTextCp(text);
 }
 

@@ -216,18 +216,23 @@ void TKavioForm::ActionChangingIdle()
     };
     const bool hasText = MemoPad->length() > 0;
     const bool selection = MemoPad->HasSelection();
+    // Edits of the pad need a page behind it that takes them.
+    const bool editable = PageEditable();
     const int pages = m_pageList->Count();
     const int books = m_bookList->Count();
     const int book = cBookList->ItemIndex();
     const TBookData* open = m_pageList->Book();
     enable("FileSaveAs", hasText);
     enable("PageWithCopy", hasText);
-    enable("Cut", selection);
+    enable("Cut", editable && selection);
     enable("Copy", selection);
-    enable("Delete", selection);
-    enable("Paste", m_clipboardHasText);
-    enable("Undo", MemoPad->isUndoAvailable());
-    enable("Redo", MemoPad->isRedoAvailable());
+    enable("Delete", editable && selection);
+    enable("Paste", editable && m_clipboardHasText);
+    enable("Undo", editable && MemoPad->isUndoAvailable());
+    enable("Redo", editable && MemoPad->isRedoAvailable());
+    for (const char* name : {"AppendNewLine", "InsertDate", "InsertTime", "SetFinishedMark",
+                             "SetSuspendedMark", "SetCancelMark", "SetToggleMark"})
+        enable(name, editable);
     enable("AddNewPage", open && pages < kMaxListCount);
     enable("AddNewPageWithCopy", open && pages < kMaxListCount);
     enable("AddNewBook", books < kMaxListCount);

@@ -81,18 +81,24 @@ void TKavioForm::BuildWidgets()
                 [this] { Action(QStringLiteral("Maximizewindow"))->trigger(); });
         return box;
     };
-    auto* topEdge = new QWidget(this);
-    auto* topLayout = new QHBoxLayout(topEdge);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(0);
-    for (TResizePart part : {TResizePart::rpSizeNW, TResizePart::rpSizeN, TResizePart::rpSizeNE}) {
-        TSizeBox* box = sizeBox(part);
-        box->setFixedHeight(2);
-        if (part != TResizePart::rpSizeN)
-            box->setFixedWidth(8);
-        topLayout->addWidget(box, part == TResizePart::rpSizeN ? 1 : 0);
-    }
-    outer->addWidget(topEdge, 0, 0, 1, 3);
+    // A thin strip along the top or the bottom edge: a corner, the edge, a corner.
+    auto edgeStrip = [this, &sizeBox](std::initializer_list<TResizePart> parts) {
+        auto* strip = new QWidget(this);
+        auto* layout = new QHBoxLayout(strip);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (TResizePart part : parts) {
+            TSizeBox* box = sizeBox(part);
+            box->setFixedHeight(2);
+            const bool edge = part == TResizePart::rpSizeN || part == TResizePart::rpSizeS;
+            if (!edge)
+                box->setFixedWidth(8);
+            layout->addWidget(box, edge ? 1 : 0);
+        }
+        return strip;
+    };
+    outer->addWidget(edgeStrip({TResizePart::rpSizeNW, TResizePart::rpSizeN, TResizePart::rpSizeNE}),
+                     0, 0, 1, 3);
     outer->addWidget(BuildTitleBar(), 1, 0, 1, 3);
     TSizeBox* west = sizeBox(TResizePart::rpSizeW);
     west->setFixedWidth(kEdge);
@@ -104,6 +110,8 @@ void TKavioForm::BuildWidgets()
     outer->addWidget(BuildPadPanel(), 2, 1);
     outer->addWidget(east, 2, 2);
     outer->addWidget(BuildPanelBar(), 3, 0, 1, 3);
+    outer->addWidget(edgeStrip({TResizePart::rpSizeSW, TResizePart::rpSizeS, TResizePart::rpSizeSE}),
+                     4, 0, 1, 3);
     outer->setRowStretch(2, 1);
     outer->setColumnStretch(1, 1);
 

@@ -115,9 +115,7 @@ void TKavioForm::cBookListChangeIndex()
     LoadBookInPageList(book);
     // Pages that could not be read keep their records (and their place in the book file); the
     // user learns which.
-    for (const TLoadProblem& problem : m_pageList->LoadProblems())
-        ShowErrorBox(FromCp(problem.FileName) + QStringLiteral("\n") +
-                         QString::fromStdString(problem.Message), this);
+    ReportLoadProblems(m_pageList->LoadProblems());
 }
 
 void TKavioForm::LoadBookInPageList(TBookData& book)

@@ -36,6 +36,8 @@ int TKavioForm::CaretMarkRow() const
 
 void TKavioForm::SetLineMark(int mark)
 {
+    if (!PageEditable())
+        return;
     const int row = CaretMarkRow();
     MemoPad->RemoveRowMark(row, kMarkSuspended);
     MemoPad->RemoveRowMark(row, kMarkFinished);
@@ -83,6 +85,8 @@ void TKavioForm::JumpToSuspended(int step)
 // A click in the line numbers or the image bar cycles that line's mark.
 void TKavioForm::MemoPadMarginClick(int line)
 {
+    if (!PageEditable())
+        return;
     MemoPad->SetCaretRow(MemoPad->FirstRowOfLine(line));
     SetToggleMarkExecute();
 }

@@ -56,7 +56,7 @@ void TKavioForm::CreateNotebookActions()
         ->setIcon(CommandImage(1));
     AddAction(QStringLiteral("TurnDown"), QStringLiteral("前のページ(&P)"),
               QStringLiteral("前のページを開く|前(リスト上の一つ上の)ページを開きます。"),
-              Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { TurnPageExecute(-1); })
+              Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { TurnPageExecute(-1); })
         ->setIcon(CommandImage(2));
     m_priorityGroup = new QActionGroup(this);
     const char* levels[] = {"最高", "高", "普通", "低", "最低"};
@@ -110,7 +110,7 @@ void TKavioForm::CreateNotebookActions()
               [this] { StepBookExecute(1); });
     AddAction(QStringLiteral("PrevBook"), QStringLiteral("前のブック(&P)"),
               QStringLiteral("前のブックを開く|前のブックを開きます"),
-              Keys(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Backtab), [this] { StepBookExecute(-1); });
+              Keys(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Tab), [this] { StepBookExecute(-1); });
     AddAction(QStringLiteral("OpenBookDir"), QStringLiteral("現在のブックフォルダを開く(&O)"), QString(),
               none, [this] { OpenBookDirExecute(); });
     AddAction(QStringLiteral("OpenPersonalDir"), QStringLiteral("個人フォルダを開く(&D)"),

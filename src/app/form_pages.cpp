@@ -11,6 +11,7 @@
 #include "dialogs/book_shortcut_dialog.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/delete_book_dialog.h"
+#include "dialogs/folder_dialog.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/page_title_dialog.h"
 #include "qt/error_box.h"
@@ -27,6 +28,7 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kavio::qt {
 namespace {
@@ -112,10 +114,19 @@ void TKavioForm::AppendNewLineExecute()
 
 void TKavioForm::InsertDateTime(bool date)
 {
-    const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
-    MemoPad->SetSelTextCp(ToCp(date ? locale.toString(now.date(), QLocale::ShortFormat)
-                                    : locale.toString(now.time(), QLocale::LongFormat)));
+    MemoPad->SetSelTextCp(ToCp(date ? QLocale().toString(now.date(), QLocale::ShortFormat)
+                                    : LongTimeText(now.time(), QLocale())));
+}
+
+// The locale's long time format is the time with its seconds; a note wants the time of day,
+// not the time zone some locales add to it.
+QString TKavioForm::LongTimeText(const QTime& time, const QLocale& locale)
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.replace(zone, QStringLiteral(" "));
+    return locale.toString(time, format.trimmed());
 }
 
 // Moves the selected page to the end of book `book`, its file into that book's folder when the
@@ -166,13 +177,11 @@ void TKavioForm::AddNewBookExecute(const std::string& directory)
 
 void TKavioForm::AddNewBookAppointDirectoryExecute()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), FromCp(kavio::PersonalDir));
+    // The chooser asks before it makes a folder that does not exist yet.
+    const QString folder = TFolderDialog::ChooseFolder(this, FromCp(kavio::PersonalDir));
     if (folder.isEmpty())
         return;
-    std::string directory = fs::IncludeTrailingDelimiter(ToCp(folder));
-    if (!fs::DirectoryExists(directory) && !fs::CreateDirectory(directory))
-        throw ESystemError(errno, directory);
-    AddNewBookExecute(directory);
+    AddNewBookExecute(fs::IncludeTrailingDelimiter(ToCp(folder)));
 }
 
 void TKavioForm::RemoveBookExecute()

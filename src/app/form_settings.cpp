@@ -11,6 +11,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
+#include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/book_list.h"
 
@@ -143,7 +144,6 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     Action(QStringLiteral("AppExit"))->setShortcuts(exitKeys);
     // 7. Both splitters take the same thickness.
     m_settings.SplitterSize = loaded.SplitterSize;
-    m_settings.SplitterDesign = loaded.SplitterDesign;
     m_hSplitter->setHandleWidth(m_settings.SplitterSize);
     m_vSplitter->setHandleWidth(m_hSplitter->handleWidth());
     // 8.
@@ -157,7 +157,17 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_settings.PortNumber = loaded.PortNumber;
     m_settings.AcceptOther = loaded.AcceptOther;
     m_settings.LeaveIPAddress = loaded.LeaveIPAddress;
-    m_apiServer->ApplySettings(m_settings);
+    TAppSettings api = m_settings;
+    if (m_settings.PortNumber == settings::kInvalidPortNumber) {
+        api.AcceptAPI = false;
+        if (m_settings.AcceptAPI && !m_portReported) {
+            m_portReported = true;
+            ShowErrorBox(QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
+                                        "API は開きません。"),
+                         this);
+        }
+    }
+    m_apiServer->ApplySettings(api);
     // 10.-11. The sound files; the check command decides whether they play.
     m_playSound->LoadSounds(ini, std::string(settings::kSounds));
     m_playSound->Enabled = Action(QStringLiteral("EnabledSound"))->isChecked();

@@ -48,6 +48,11 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent)
     m_apiServer = new TApiServer(*this, this);
     connect(m_apiServer, &TApiServer::listenFailed, this,
             [this](const QString& message) { ShowErrorBox(message, this); });
+    // A request that fails is shown here too, in a box that holds nothing up: the API goes on
+    // serving, and a client failing again and again makes one box, not many.
+    connect(m_apiServer, &TApiServer::requestFailed, this, [this](const QString& message) {
+        ShowErrorNotice(QStringLiteral("API: ") + message, this, QStringLiteral("api"));
+    });
 }
 
 TKavioForm::~TKavioForm()
@@ -87,9 +92,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     }
     m_activePage = std::make_unique<TActivePage>(*m_pageList, *MemoPad, *this);
     m_created = true;
-    for (const TLoadProblem& problem : m_bookList->LoadProblems())
-        ShowErrorBox(FromCp(problem.FileName) + QStringLiteral("\n") +
-                         QString::fromStdString(problem.Message), this);
+    ReportLoadProblems(m_bookList->LoadProblems());
 
     // 6.-7. The list reactions, then the book list written and its control filled; no book
     // is open yet.
@@ -127,13 +130,14 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     TraceSeparator();
     m_playSound->SkipNext = false;
     m_initialized = true;
+    ReportLoadProblems({});
     return true;
 }
 
 bool TKavioForm::FormCloseQuery()
 {
     bool close = true;
-    if (m_settings.ExitRequested && m_settings.AppCloseQuery)
+    if (m_settings.ExitRequested && m_settings.AppCloseQuery && !m_shuttingDown)
         close = ConfirmYesNo(QStringLiteral("Kavioを終了しますか？"), this);
     m_settings.ExitRequested = false;
     return close;
@@ -148,6 +152,39 @@ void TKavioForm::closeEvent(QCloseEvent* event)
     FormDestroy();
     event->accept();
     emit shutDown();
+}
+
+void TKavioForm::ShutDownNow()
+{
+    m_shuttingDown = true;
+    close();
+    // A window that never got shown (or is hidden) is closed all the same.
+    if (!m_destroyed) {
+        FormDestroy();
+        emit shutDown();
+    }
+}
+
+// Problems are collected while the library and books are read and shown together, in a box
+// that leaves the window and the API working; at start-up once the window is up.
+void TKavioForm::ReportLoadProblems(const std::vector<TLoadProblem>& problems)
+{
+    for (const TLoadProblem& problem : problems)
+        m_pendingProblems.append(FromCp(problem.FileName) + QStringLiteral("\n    ") +
+                                 QString::fromStdString(problem.Message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (m_pendingProblems.isEmpty() || m_problemsQueued)
+        return;
+    m_problemsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_problemsQueued = false;
+        // Start-up shows them when it is done (the window is then up).
+        if (m_pendingProblems.isEmpty() || m_destroyed || !m_initialized)
+            return;
+        const QString text = QStringLiteral("次のファイルを読み込めませんでした。書き換えずにそのまま残してあります。\n\n") +
+                             m_pendingProblems.join(QLatin1Char('\n'));
+        m_pendingProblems.clear();
+        ShowErrorNotice(text, this);
+    });
 }
 
 void TKavioForm::FormDestroy()

@@ -3,6 +3,8 @@
 
 #include "app/kavio_form.h"
 
+#include "base/codepage.h"
+#include "base/error.h"
 #include "config/globals.h"
 #include "controls/command_images.h"
 #include "controls/index_list_box.h"
@@ -21,6 +23,14 @@
 #include <QMenu>
 
 namespace kavio::qt {
+namespace {
+
+std::string StartFailure(const TToolLaunch& launch)
+{
+    return "ツールを起動できませんでした。\n" + cp932::ToUtf8(launch.CommandLine());
+}
+
+}  // namespace
 
 void TKavioForm::CreateToolActions()
 {
@@ -65,6 +75,9 @@ void TKavioForm::RunTool(const std::string& hint)
 {
     // A failing expansion ends the launch before anything has started.
     const TToolLaunch launch = PrepareToolLaunch(TToolEntry::FromHint(hint), *this);
+    // Output for the page needs a page to take it, before the tool runs.
+    if (launch.Mode() == TToolRunMode::Capture)
+        RequireEditablePage();
     // The window takes no input and lets the tool's windows to the front while it runs; it is
     // restored in every case.
     setEnabled(false);
@@ -92,10 +105,12 @@ void TKavioForm::RunTool(const std::string& hint)
         break;
     }
     case TToolRunMode::Wait:
-        StartProcess(launch.Program, launch.Arguments, {}, TStartWait::swPoll);
+        if (!StartProcess(launch.Program, launch.Arguments, {}, TStartWait::swPoll))
+            throw EKavioError(StartFailure(launch));
         break;
     case TToolRunMode::Detached:
-        StartProcess(launch.Program, launch.Arguments);
+        if (!StartProcess(launch.Program, launch.Arguments))
+            throw EKavioError(StartFailure(launch));
         return;
     }
     if (launch.ReloadPage())

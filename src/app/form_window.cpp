@@ -143,9 +143,11 @@ bool TKavioForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// With no hint under the mouse, the status line tells why the pad cannot be edited, if it cannot.
 void TKavioForm::UpdateHint(const QString& hint)
 {
-    HintLabel->setText(hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint);
+    const QString text = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
+    HintLabel->setText(text.isEmpty() ? m_padReason : text);
 }
 
 void TKavioForm::resizeEvent(QResizeEvent* event)

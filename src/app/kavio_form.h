@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGridLayout;
@@ -22,6 +23,7 @@ class QToolBar;
 class QActionGroup;
 class QLabel;
 class QListWidget;
+class QLocale;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -31,8 +33,10 @@ namespace kavio {
 class TActivePage;
 class TBookData;
 class TBookList;
+class TPageData;
 class TPageList;
 struct SystemEnvironment;
+struct TLoadProblem;
 }  // namespace kavio
 
 namespace kavio::qt {
@@ -79,6 +83,9 @@ public:
     // The shut-down steps: API connections closed, window state written, "mem*.tmp" removed,
     // the open book written last even when an earlier step failed. Runs once.
     void FormDestroy();
+    // Closes the window at once, without asking (a signal, the session ending): the shut-down
+    // steps run as for the exit command.
+    void ShutDownNow();
     bool Initialized() const { return m_initialized; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
@@ -112,6 +119,11 @@ public:
     // The memo pad's change handler (also the API's): the title rule, then the page is written.
     void MemoPadChange() override;
     void SaveActivePage();
+    // Whether what is typed into the memo pad reaches a page file: a page is active, shown and
+    // not read-only. While it is not, no command, tool or API request edits the pad.
+    bool PageEditable() const;
+    // The reason the pad cannot be edited, as the status line shows it; empty while it can.
+    QString PadStateReason() const { return m_padReason; }
     void ImportTextFile(const std::string& path);
     // Files dropped on the editor: one file replaces the text after a question (or is imported
     // when the answer is No); several are imported in order.
@@ -153,6 +165,8 @@ public:
     // The clock label, as the 100 ms timer sets it.
     void TimerTimer();
     static QString ClockText(const QTime& time);
+    // The inserted time: the locale's long time format without a time zone.
+    static QString LongTimeText(const QTime& time, const QLocale& locale);
 
     // Window behaviour.
     void SetWindowHidden(bool hide, bool sound);
@@ -274,6 +288,16 @@ private:
     void PageMenuPopup();
     // form_active_page.cpp
     void cPageListChangeIndex();
+    // How the memo pad stands: a page to edit, a page shown read-only (one that could not be
+    // read, or whose file is gone), or hidden (no page file). The reason goes to the status line.
+    enum class TPadState { Editable, ReadOnly, Hidden };
+    void SetPadState(TPadState state, const QString& reason = QString());
+    void ShowUnreadablePage(const TPageData& page, const std::string& path, const QString& reason);
+    // Throws the reason when the pad cannot be edited now.
+    void RequireEditablePage() const;
+    // Files the library or a book could not read: collected and shown in one box that does not
+    // hold the window up, once the window is shown.
+    void ReportLoadProblems(const std::vector<TLoadProblem>& problems);
     void AppEventsIdle();
     // form_lists.cpp
     void ConnectListEvents();
@@ -340,6 +364,11 @@ private:
     QTimer* m_clock = nullptr;
 
     std::string m_lastFirstLine;
+    QString m_padReason;
+    QStringList m_pendingProblems;
+    bool m_problemsQueued = false;
+    bool m_shuttingDown = false;
+    bool m_portReported = false;  // an unusable API port is reported once a run
     int m_listState = 0;
     bool m_initialized = false;
     bool m_destroyed = false;

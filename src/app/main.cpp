@@ -1,53 +1,22 @@
 #include "app/kavio_form.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 #include "config/environment.h"
 #include "config/path_macros.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT close the window as the exit would, so the shut-down steps run.
-void CloseOnSignals(QWidget* window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte;
-        [[maybe_unused]] ssize_t read = ::read(g_signalPipe[0], &byte, 1);
-        window->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-}  // namespace
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
+    // First of all, so that a SIGTERM at any later moment ends the program in order.
+    kavio::qt::TTerminationSignals::Install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavio"));
     QApplication::setQuitOnLastWindowClosed(false);
+    kavio::qt::TTerminationSignals termination;
 
     const kavio::SystemEnvironment env = kavio::SystemEnvironment::FromProcess();
     kavio::InitPathMacros(env);
@@ -62,9 +31,14 @@ int main(int argc, char* argv[])
     if (!form.FormCreate(env))
         return 1;
     QObject::connect(&form, &kavio::qt::TKavioForm::shutDown, &app, &QCoreApplication::quit);
-    // The desktop session ending closes the window in order.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.close(); });
-    CloseOnSignals(&form);
+    // A signal or the desktop session ending closes the window in order; a signal taken during
+    // start-up does so now.
+    termination.SetHandler([&form] { QTimer::singleShot(0, &form, [&form] { form.ShutDownNow(); }); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.ShutDownNow(); });
+    if (termination.Received()) {
+        form.ShutDownNow();
+        return 0;
+    }
     if (!form.StartHidden())
         form.show();
     return app.exec();

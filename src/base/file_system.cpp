@@ -85,6 +85,20 @@ bool DirectoryExists(const std::string& path)
     return Stat(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return Stat(path, st);
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    if (!Stat(path, st))
+        throw ESystemError(errno, cp932::ToUtf8(path));
+    return static_cast<uint64_t>(st.st_size);
+}
+
 bool CreateDirectory(const std::string& path)
 {
     return ::mkdir(ToNative(ExcludeTrailingDelimiter(path)).c_str(), 0777) == 0;

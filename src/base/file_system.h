@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ bool FromNative(std::string_view native, std::string& path);
 // True for an existing file that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether anything (a file, a folder, a link to either) is found at the path.
+bool PathExists(const std::string& path);
+// The size of a file in bytes; throws ESystemError naming the file when it cannot be found.
+uint64_t FileSize(const std::string& path);
 // Makes one folder level; false when it cannot (parent missing, no permission, ...).
 bool CreateDirectory(const std::string& path);
 // Whether files can be created in the folder.

@@ -81,7 +81,6 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
 
     sec = kSplitter;
     s.SplitterSize = std::clamp(ini.ReadInteger(sec, kSize, d.SplitterSize), 0, kMaxSplitterSize);
-    s.SplitterDesign = ini.ReadBool(sec, kDesign, d.SplitterDesign);
 
     sec = kBook;
     s.SaveBookIndex = ini.ReadBool(sec, kSaveBookIndex, d.SaveBookIndex);
@@ -97,8 +96,13 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
 
     sec = kKavioAPI;
     s.AcceptAPI = ini.ReadBool(sec, kAcceptAPI, d.AcceptAPI);
-    const int32_t port = ini.ReadInteger(sec, kPortNumber, d.PortNumber);
-    s.PortNumber = port >= kMinPortNumber && port <= kMaxPortNumber ? port : d.PortNumber;
+    // A port is taken as written; one that is no TCP port (or no number) becomes 0, which the
+    // server refuses and reports, rather than a default where a tool's "$PORT" could reach
+    // another user's program.
+    const int32_t port = ini.ReadInteger(sec, kPortNumber, 0);
+    s.PortNumber = !ini.ValueExists(sec, kPortNumber)                   ? d.PortNumber
+                   : port >= kMinPortNumber && port <= kMaxPortNumber ? port
+                                                                        : kInvalidPortNumber;
     s.AcceptOther = ini.ReadBool(sec, kAcceptOther, d.AcceptOther);
     s.LeaveIPAddress = ini.ReadString(sec, kLeaveIPAddress, d.LeaveIPAddress);
 
@@ -134,7 +138,6 @@ void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& s)
 
     ini.Section = kSplitter;
     ini.WriteInteger(kSize, s.SplitterSize);
-    ini.WriteBool(kDesign, s.SplitterDesign);
 
     ini.Section = kBook;
     ini.WriteBool(kSaveBookIndex, s.SaveBookIndex);

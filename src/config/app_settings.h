@@ -37,7 +37,6 @@ constexpr std::string_view kExitEsc = "ExitEsc";
 
 constexpr std::string_view kSplitter = "Splitter";
 constexpr std::string_view kSize = "Size";
-constexpr std::string_view kDesign = "Design";
 
 constexpr std::string_view kBook = "Book";
 constexpr std::string_view kSaveBookIndex = "SaveBookIndex";
@@ -83,8 +82,9 @@ constexpr int kDesignClipListSize = 81;
 constexpr int kMinClipListSize = 20;
 constexpr int kMinAlphaValue = 30;
 constexpr int kMaxSplitterSize = 10;
-constexpr int kMinPortNumber = 1024;
-constexpr int kMaxPortNumber = 32767;
+constexpr int kMinPortNumber = 1;
+constexpr int kMaxPortNumber = 65535;
+constexpr int kInvalidPortNumber = 0;  // the file names no usable port
 
 }  // namespace settings
 
@@ -135,7 +135,6 @@ struct TAppSettings {
 
     // [Splitter]
     int SplitterSize = 3;  // 0..10
-    bool SplitterDesign = false;
 
     // [Book]
     bool SaveBookIndex = false;
@@ -150,7 +149,7 @@ struct TAppSettings {
 
     // [KavioAPI]
     bool AcceptAPI = true;
-    int PortNumber = 8200;  // 1024..32767
+    int PortNumber = 8200;  // 1..65535, or kInvalidPortNumber
     bool AcceptOther = false;
     std::string LeaveIPAddress = "192.168.*.*";
 

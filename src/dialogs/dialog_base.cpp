@@ -1,5 +1,7 @@
 #include "dialogs/dialog_base.h"
 
+#include "qt/error_box.h"
+
 #include "config/app_settings.h"
 #include "dialogs/message_boxes.h"
 
@@ -107,6 +109,9 @@ void SetDialogRunHook(TDialogRunHook hook)
 
 int RunModal(QDialog& dialog)
 {
+    // While the program ends no dialog waits for a user: it is cancelled at once.
+    if (SessionEnding())
+        return QDialog::Rejected;
     if (!RunHook())
         return dialog.exec();
     dialog.show();

@@ -1,5 +1,7 @@
 #include "dialogs/message_boxes.h"
 
+#include "qt/error_box.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -97,6 +99,9 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, const std::vector<TMsgDlgB
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
     const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
 
+    // While the program ends, a question is answered as Esc would answer it.
+    if (SessionEnding())
+        return {cancelButton ? *cancelButton : first, false};
     if (Hook()) {
         bool checked = false;
         const bool yes = Hook()({type, text, checkBoxCaption}, checked);

@@ -325,8 +325,10 @@ void TKavioToolPropertyDialog::browse()
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), m_file->text(),
         QStringLiteral("実行可能ファイル(*.bat *.exe *.com *.bif);;") + all, &selected);
-    if (!path.isEmpty())
-        m_file->setText(path);
+    if (path.isEmpty())
+        return;
+    // The program is the start of a command line: a path with blanks is quoted to stay whole.
+    m_file->setText(path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path);
 }
 
 void TKavioToolPropertyDialog::accept()

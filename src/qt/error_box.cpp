@@ -1,7 +1,13 @@
 #include "qt/error_box.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHash>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
 
 namespace kavio::qt {
 namespace {
@@ -12,6 +18,16 @@ std::function<void(const QString&)>& Hook()
     return hook;
 }
 
+bool g_sessionEnding = false;
+
+QMessageBox* MakeBox(const QString& message, QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("エラー"), message,
+                                QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 }  // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent)
@@ -20,9 +36,59 @@ void ShowErrorBox(const QString& message, QWidget* parent)
         Hook()(message);
         return;
     }
+    if (g_sessionEnding) {
+        std::fprintf(stderr, "kavio: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
     QApplication::beep();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), message, QMessageBox::Ok, parent);
-    box.exec();
+    std::unique_ptr<QMessageBox> box(MakeBox(message, parent));
+    box->exec();
+}
+
+void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group)
+{
+    if (Hook() || g_sessionEnding) {
+        ShowErrorBox(message, parent);
+        return;
+    }
+    static QHash<QString, QPointer<QMessageBox>> open;
+    if (!group.isEmpty()) {
+        if (QMessageBox* box = open.value(group); box && box->isVisible()) {
+            const int earlier = box->property("earlier").toInt() + 1;
+            box->setProperty("earlier", earlier);
+            box->setText(message);
+            box->setInformativeText(QStringLiteral("ほかに %1 件のエラーがありました。").arg(earlier));
+            return;
+        }
+    }
+    QApplication::beep();
+    QMessageBox* box = MakeBox(message, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    if (!group.isEmpty())
+        open.insert(group, box);
+}
+
+void EndSessionBoxes()
+{
+    g_sessionEnding = true;
+    // Each closed box lets the code that waited for it go on; it may open no new one.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            break;
+        dialog->done(QDialog::Rejected);
+        dialog->hide();
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->done(QDialog::Rejected);
+}
+
+bool SessionEnding()
+{
+    return g_sessionEnding;
 }
 
 void SetErrorBoxHook(std::function<void(const QString& message)> hook)

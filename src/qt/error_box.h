@@ -11,6 +11,18 @@ namespace kavio::qt {
 // The modal error box ("エラー") through which every failure a user should see is shown.
 void ShowErrorBox(const QString& message, QWidget* parent = nullptr);
 
+// The same box without waiting for the user: the window goes on answering while it is open. It
+// stays above `parent` and deletes itself when closed. Notices of one non-empty `group` share a
+// box: while it is open, a new message replaces the text and the box counts the earlier ones,
+// so a stream of failures never piles up windows.
+void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group = QString());
+
+// From the moment the program is asked to end (a signal, the session ending) no box waits for a
+// user any more: boxes already open are closed, and later errors are written to the standard
+// error output instead, so that the shut-down steps run at once.
+void EndSessionBoxes();
+bool SessionEnding();
+
 // Tests take the messages instead of a user: while a hook is set, no box is shown and the hook
 // gets each message. An empty hook shows the boxes again.
 void SetErrorBoxHook(std::function<void(const QString& message)> hook);

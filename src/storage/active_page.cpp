@@ -112,7 +112,12 @@ std::string TActivePage::StoredClipName(const std::string& path, const std::stri
     return path;
 }
 
-void TActivePage::Save()
+bool TActivePage::FileExists() const
+{
+    return Page && fs::FileExists(m_pages.GetFullPath(Page->FileName));
+}
+
+void TActivePage::Save(TMissingPageFile missing)
 {
     if (!Page)
         return;
@@ -123,6 +128,8 @@ void TActivePage::Save()
     // Reading the present file keeps its other header lines and its kind; a file that cannot be
     // read completely throws here, before anything is written.
     TPageDetails details(path);
+    if (details.Kind == fkMissing && missing == TMissingPageFile::Create)
+        details.Kind = fkHeaded;
 
     if (!details.Header.empty() && details.Header.front() != kPageMarker)
         details.Header.clear();

@@ -9,6 +9,12 @@ namespace kavio {
 
 class TPBBase;
 
+// What Save does when the page's file is not there (deleted or moved away while it was open).
+enum class TMissingPageFile {
+    Keep,    // nothing is written: the file stays missing
+    Create,  // the page is written anew
+};
+
 // The page shown in the memo pad. Load puts a page file's text, line marks, title and clip files
 // into the editor and the main window; Save rebuilds the page file from them.
 class TActivePage {
@@ -34,7 +40,10 @@ public:
     // file's kind survive (a plain file stays plain, a missing file stays missing). A file that
     // cannot be read completely (a header without "[EOH]") is not touched: the error is thrown.
     // The modified flag is cleared only after a successful save.
-    void Save();
+    void Save(TMissingPageFile missing = TMissingPageFile::Keep);
+
+    // Whether Page's file is there (false with no Page).
+    bool FileExists() const;
 
 private:
     void FinishLoad();

@@ -73,9 +73,26 @@ void PollUntilFinished(QProcess& process, const std::string& commandLine, const 
 
 }  // namespace
 
+// An unquoted program path may hold blanks ("/opt/My Tools/fmt --wide"): the longest part of the
+// line up to a blank that names an existing executable file is the program, as the command
+// lines users wrote for the tools have always been read. Otherwise blanks separate arguments.
 QStringList SplitCommandLine(const std::string& commandLine)
 {
-    return QProcess::splitCommand(FromCp(commandLine));
+    const QString line = FromCp(commandLine).trimmed();
+    if (!line.startsWith(QLatin1Char('"'))) {
+        for (qsizetype end = line.size(); end > 0; end = line.lastIndexOf(QLatin1Char(' '), end - 1)) {
+            const QString candidate = line.left(end);
+            if (!candidate.contains(QLatin1Char(' ')))
+                break;  // a single word is what splitting gives anyway
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable()) {
+                QStringList parts = QProcess::splitCommand(line.mid(end));
+                parts.prepend(candidate);
+                return parts;
+            }
+        }
+    }
+    return QProcess::splitCommand(line);
 }
 
 bool StartProcess(const std::string& program, const std::string& parameters, const TStartWaitProc& waitProc,

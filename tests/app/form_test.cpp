@@ -67,7 +67,7 @@ private slots:
     }
 
     // Selecting the shown page again reads nothing and plays nothing; a page whose file is gone
-    // hides the editor until a page with a file is chosen.
+    // hides the editor, with no page active, until a page with a file is chosen.
     void selectionFlow()
     {
         WriteSettings("");
@@ -91,7 +91,7 @@ private slots:
         std::filesystem::remove(PagePath(1));
         m_form->cPageList->SetItemIndex(1);
         QVERIFY(m_form->MemoPad->isHidden());
-        QCOMPARE(m_form->ActivePage().Page, &Pages().Pages(0));
+        QVERIFY(!m_form->ActivePage().Page);
         m_form->cPageList->SetItemIndex(0);
         QVERIFY(!m_form->MemoPad->isHidden());
         QCOMPARE(m_form->MemoPad->GetLines(), Lines{"plain text"});

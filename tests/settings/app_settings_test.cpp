@@ -52,7 +52,6 @@ TEST(AppSettings, RoundTripThroughTheFile)
     changed.ScreenSnap = true;
     changed.ExitEsc = true;
     changed.SplitterSize = 10;
-    changed.SplitterDesign = true;
     changed.SaveBookIndex = true;
     changed.BookIndex = 7;
     changed.ListState = TToolBarPos::tbHide;
@@ -60,7 +59,7 @@ TEST(AppSettings, RoundTripThroughTheFile)
     changed.DefaultTitle = "\x96\xB3\x91\xE8";
     changed.BookTitleJointer = "";
     changed.AcceptAPI = false;
-    changed.PortNumber = 32767;
+    changed.PortNumber = 65535;
     changed.AcceptOther = true;
     changed.LeaveIPAddress = "10.0.*.*";
     changed.EnabledSound = false;
@@ -87,7 +86,7 @@ TEST(AppSettings, DefaultsWrittenByteExact)
         "ShowTaskTray=1\r\nStartOnMinimize=0\r\nHintShortCuts=1\r\nMaximumFormSize=0,0,1050,1920\r\n"
         "AlphaValue=255\r\nAlphaValueSubForm=255\r\nScheme=gray.ini\r\nAppCloseQuery=0\r\n"
         "ScreenSnap=0\r\nExitEsc=0\r\n\r\n"
-        "[Splitter]\r\nSize=3\r\nDesign=0\r\n\r\n"
+        "[Splitter]\r\nSize=3\r\n\r\n"
         "[Book]\r\nSaveBookIndex=0\r\n\r\n"
         "[Page]\r\nListState=1\r\nNewPageTitlePolicy=0\r\n"
         "DefaultTitle=\x96\xBC\x8F\xCC\x96\xA2\x90\xDD\x92\xE8\r\nBookTitleJointer=->\r\n\r\n"
@@ -141,10 +140,17 @@ TEST(AppSettings, BadValuesAreClampedOrFallBack)
          P::tbRight, T::tpDefaultTitle},
         {"Shade=2\r\nToolBarPos=4\r\n[Page]\r\nListState=5\r\nNewPageTitlePolicy=2", 255, 255, 3,
          8200, S::smWhenMouseLeave, P::tbTop, P::tbRight, T::tpDefaultTitle},
-        {"[Splitter]\r\nSize=11\r\n[KavioAPI]\r\nPortNumber=80", 255, 255, 10, 8200, S::smDisable,
+        // Any TCP port is used as written; anything else is refused (0), never moved to 8200.
+        {"[Splitter]\r\nSize=11\r\n[KavioAPI]\r\nPortNumber=80", 255, 255, 10, 80, S::smDisable,
          P::tbLeft, P::tbRight, T::tpDefaultTitle},
-        {"[Splitter]\r\nSize=-1\r\n[KavioAPI]\r\nPortNumber=40000", 255, 255, 0, 8200,
+        {"[Splitter]\r\nSize=-1\r\n[KavioAPI]\r\nPortNumber=40000", 255, 255, 0, 40000,
          S::smDisable, P::tbLeft, P::tbRight, T::tpDefaultTitle},
+        {"[KavioAPI]\r\nPortNumber=65536", 255, 255, 3, 0, S::smDisable, P::tbLeft, P::tbRight,
+         T::tpDefaultTitle},
+        {"[KavioAPI]\r\nPortNumber=abc", 255, 255, 3, 0, S::smDisable, P::tbLeft, P::tbRight,
+         T::tpDefaultTitle},
+        {"[KavioAPI]\r\nPortNumber=0", 255, 255, 3, 0, S::smDisable, P::tbLeft, P::tbRight,
+         T::tpDefaultTitle},
         {"[Splitter]\r\nSize=0\r\n[KavioAPI]\r\nPortNumber=0x400\r\n[Page]\r\nListState=0\r\n"
          "NewPageTitlePolicy=1",
          255, 255, 0, 1024, S::smDisable, P::tbLeft, P::tbHide, T::tpFollowFirstLine},

@@ -154,7 +154,14 @@ void ProcessRunnerTest::programPathWithSpaces()
     std::string output;
     runner.RunToString("\"" + program + "\"", "--print ok", output);
     QCOMPARE(output, std::string("ok\n"));
-    QVERIFY_THROWS_EXCEPTION(ESystemError, runner.RunToString(program, "--print ok", output));
+    // Unquoted, the longest part of the line that names an executable file is the program.
+    runner.RunToString(program, "--print ok", output);
+    QCOMPARE(output, std::string("ok\n"));
+    QCOMPARE(SplitCommandLine(program + " --print \"two words\""),
+             QStringList({QString::fromStdString(program), "--print", "two words"}));
+    // A folder or a file that cannot run is no program; the blank separates as usual.
+    QCOMPARE(SplitCommandLine(dir / "a folder" + " x"),
+             QStringList({QString::fromStdString(dir / "a"), "folder", "x"}));
 }
 
 void ProcessRunnerTest::startWaitsAsAsked_data()

@@ -133,6 +133,7 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     m_ruler->hide();
 
     SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    applyKeyMap();
     applyStyles();
     applyMarks();
 

@@ -119,6 +119,11 @@ public:
     bool OpenLinkAt(int position);
     static QUrl UrlForLink(const QString& token, LinkKind kind);
 
+    // Keys: the plain editing keys the pad keeps for itself (caret movement, Shift selection,
+    // Backspace/Delete, Return, Tab, ...), as a key code with modifiers. Every other key with Ctrl
+    // or Alt is left to the window's commands.
+    static bool IsEditingKey(int keyWithModifiers);
+
     // Editor settings.
     bool ShowLineNumber() const { return m_showLineNumber; }
     void SetShowLineNumber(bool show);
@@ -246,6 +251,7 @@ protected:
 private:
     friend class MemoRuler;
 
+    void applyKeyMap();
     void onModified(int position, int type, const char* text, int length, int linesAdded);
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);

@@ -1,0 +1,179 @@
+// No write reaches a page it was not meant for, nothing typed vanishes without the user being
+// told, and problems reach the user: a page whose file is missing, one that cannot be read, one
+// whose file is deleted while it is open, files the library could not read, and failing API
+// requests.
+
+#include "form_fixture.h"
+
+#include "api/api_server.h"
+#include "storage/page_data.h"
+
+#include <QTcpSocket>
+
+using namespace kavio;
+using namespace kavio::qt;
+using namespace kavio::test;
+
+class PageGuardTest : public FormFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitTestCase(); }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
+
+    // The page shown before stays untouched while a page without a file is selected: text from
+    // the API, a tool's output and the edit commands have nowhere to go and say so.
+    void missingPageTakesNoWrites()
+    {
+        Start();
+        Type("keep me");
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        const std::string first = ReadRaw(PagePath(0));
+        std::filesystem::remove(PagePath(1));
+        m_form->cPageList->SetItemIndex(0);
+        m_form->cPageList->SetItemIndex(1);
+        QVERIFY(m_form->MemoPad->isHidden());
+
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText(Sj("from a client")));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->ReplaceSelection(Sj("from a client")));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->RunTool("/bin/echo|tool output #WAIT #REDIR"));
+        m_form->RunIdle();
+        for (const char* name : {"Paste", "Undo", "InsertDate", "SetToggleMark", "AppendNewLine"})
+            QVERIFY2(!m_form->Action(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(ReadRaw(PagePath(0)), first);
+        QVERIFY(!kavio::test::Exists(PagePath(1)));
+        QVERIFY(m_form->PadStateReason().contains(FromCp(PagePath(1))));
+    }
+
+    // A page that cannot be read is shown read-only, with the reason in the status line; typing
+    // changes nothing and the file is never rewritten.
+    void unreadablePageIsReadOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("header without [EOH]") << "header";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unreadablePageIsReadOnly()
+    {
+        QFETCH(QString, kind);
+        Start();
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        const std::string path = PagePath(1);
+        std::string before;
+        if (kind == QLatin1String("header")) {
+            before = "; Kavio Page File\r\nTitle=broken\r\nsome text\r\n";
+            WriteRaw(path, before);
+        } else {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+        }
+        m_form->cPageList->SetItemIndex(0);
+        m_form->cPageList->SetItemIndex(1);
+        QVERIFY(!m_form->MemoPad->isHidden());
+        QVERIFY(m_form->MemoPad->isReadOnly());
+        QVERIFY(!m_form->PageEditable());
+        QVERIFY(m_form->HintLabel->text().startsWith(QStringLiteral("読み取り専用")));
+        if (kind == QLatin1String("header"))
+            QCOMPARE(m_form->MemoPad->GetLines().front(), std::string("; Kavio Page File"));
+
+        QTest::keyClicks(m_form->MemoPad, QStringLiteral("typed"));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText("x"));
+        QVERIFY(!m_form->MemoPad->TextCp().ends_with("typed"));
+        if (kind == QLatin1String("header"))
+            QCOMPARE(ReadRaw(path), before);
+        else
+            QVERIFY(std::filesystem::is_directory(path));
+
+        // A readable page is editable again.
+        m_form->cPageList->SetItemIndex(0);
+        QVERIFY(m_form->PageEditable());
+        QVERIFY(m_form->HintLabel->text().isEmpty());
+    }
+
+    // A page file deleted while its page is open: the next change asks once; Yes writes the page
+    // anew, No leaves the file missing and turns the page read-only.
+    void deletedWhileOpenAsksOnce_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("write it anew") << true;
+        QTest::newRow("leave it") << false;
+    }
+    void deletedWhileOpenAsksOnce()
+    {
+        QFETCH(bool, answer);
+        Start();
+        Type("first");
+        const std::string path = PagePath(0);
+        std::filesystem::remove(path);
+        m_answer = answer;
+        Type(" second");
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_questions.front().contains(FromCp(path)));
+        if (answer) {
+            QCOMPARE(BodyOf(path), Lines{"first second"});
+            Type(" third");
+            QCOMPARE(BodyOf(path), Lines{"first second third"});
+        } else {
+            QVERIFY(!kavio::test::Exists(path));
+            QVERIFY(m_form->MemoPad->isReadOnly());
+            QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText("x"));
+            QVERIFY(!kavio::test::Exists(path));
+        }
+        QCOMPARE(m_questions.size(), 1);
+    }
+
+    // Files the library or the open book could not read are listed together in one box once the
+    // window is up, not one box per file while start-up waits.
+    void loadProblemsInOneBox()
+    {
+        Start();
+        const std::string book = Personal() + m_form->BookList().GetFileName(0);
+        Stop();
+        std::string lines;
+        for (const char* name : {"bad1.memo", "bad2.memo", "bad3.memo"}) {
+            WriteRaw(Personal() + name, "; Kavio Page File\r\nTitle=x\r\n");
+            lines += std::string(name) + "\r\n";
+        }
+        const std::string text = ReadRaw(book);
+        WriteRaw(book, text + lines);
+        Start();
+        QTRY_COMPARE(m_errors.size(), 1);
+        for (const char* name : {"bad1.memo", "bad2.memo", "bad3.memo"})
+            QVERIFY2(m_errors.front().contains(QString::fromLatin1(name)), name);
+        m_errors.clear();
+    }
+
+    // A request that fails answers "Function Failed" to the client and is shown to the user.
+    void failingRequestIsShown()
+    {
+        Start();
+        std::filesystem::remove(PagePath(0));
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        m_form->cPageList->SetItemIndex(0);
+        QVERIFY(m_form->ApiServer().Open(0));
+        // Server and client share this thread: wait by running its events.
+        QTcpSocket client;
+        client.connectToHost(QStringLiteral("127.0.0.1"), m_form->ApiServer().Port());
+        QTRY_VERIFY(client.canReadLine());
+        client.readLine();  // the greeting
+        client.write("SetText lost\r\n");
+        QTRY_VERIFY(client.canReadLine());
+        QCOMPARE(client.readLine(), QByteArray("Function Failed\r\n"));
+        QTRY_COMPARE(m_errors.size(), 1);
+        QVERIFY(m_errors.front().contains(QStringLiteral("ページファイルが見つかりません")));
+        m_errors.clear();
+    }
+
+    // The time F7 inserts is the time of day, without the zone some locales add to it.
+    void insertedTimeHasNoZone()
+    {
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        const QString text = TKavioForm::LongTimeText(QTime(15, 4, 5), locale);
+        QVERIFY2(text.startsWith(QStringLiteral("3:04:05")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1Char('T')) && !text.contains(QStringLiteral("UTC")), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(PageGuardTest)
+#include "page_guard_test.moc"
