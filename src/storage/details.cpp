@@ -102,28 +102,44 @@ void TPBDetailsBase::Clear()
     ColonLines.clear();
 }
 
+bool TPBDetailsBase::ReadHeaderLines(TFileHead& file)
+{
+    std::string line;
+    if (!file.StartsWith(Marker())) {
+        Kind = fkPlain;
+        return true;
+    }
+    while (file.NextLine(line)) {
+        if (line == kEndOfHeader) {
+            Kind = fkHeaded;
+            return true;
+        }
+        if (!line.empty() && line[0] == ':')
+            ColonLines.push_back(line.substr(1));
+        else
+            Header.push_back(std::move(line));
+    }
+    // The file ended, or the header ran past any real header's size, without "[EOH]".
+    return false;
+}
+
 void TPBDetailsBase::ReadImage(const std::string& path)
 {
     Clear();
     // Until the file has been read completely the image must not be writable.
     Kind = fkMissing;
     FileName = path;
-    if (path.empty() || !fs::FileExists(path))
+    if (path.empty())
         return;
-    Lines lines = ReadLines(path);
-    if (lines.empty() || !lines.front().starts_with(Marker())) {
-        Kind = fkPlain;
-        Body = std::move(lines);
+    TFileHead file(path);
+    if (file.Missing())
         return;
-    }
-    try {
-        ReadHeader(lines);
-    } catch (const EFileFormatError&) {
+    if (!ReadHeaderLines(file)) {
         Clear();
+        Kind = fkMissing;
         throw EFileFormatError(HeaderNotClosedMessage(path));
     }
-    Kind = fkHeaded;
-    Body = std::move(lines);
+    Body = SplitLines(file.Rest());
 }
 
 bool TPBDetailsBase::LoadHeader(const std::string& path)
@@ -136,22 +152,9 @@ bool TPBDetailsBase::LoadHeader(const std::string& path)
     TFileHead file(path);
     if (file.Missing())
         return true;
-    std::string line;
-    if (!file.NextLine(line) || !line.starts_with(Marker())) {
-        Kind = fkPlain;
+    if (ReadHeaderLines(file))
         return true;
-    }
-    Header.push_back(line);
-    while (file.NextLine(line)) {
-        if (line == kEndOfHeader) {
-            Kind = fkHeaded;
-            return true;
-        }
-        if (!line.empty() && line[0] == ':')
-            ColonLines.push_back(line.substr(1));
-        else
-            Header.push_back(line);
-    }
+    Kind = fkMissing;
     return false;
 }
 
