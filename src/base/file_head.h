@@ -28,6 +28,8 @@ public:
 
     // No such file (or a folder in its place): what fs::FileExists calls missing.
     bool Missing() const { return m_file.Missing(); }
+    // fs::FileIdentity of the open file; "" when Missing().
+    std::string Identity() const { return m_file.Identity(); }
     // The next line without its line end; false at the end of the file, or when the next line
     // does not end within the limit (LimitReached() tells which). Throws ESystemError naming
     // the file when it cannot be read.

@@ -44,6 +44,12 @@ bool Stat(const std::string& path, struct stat& st)
                       " MB): " + Shown(path));
 }
 
+// FileIdentity of a file that exists.
+std::string IdentityOf(uint64_t device, uint64_t inode)
+{
+    return "i:" + std::to_string(device) + ":" + std::to_string(inode);
+}
+
 // Native path helpers.
 std::string NativeFolder(const std::string& native)
 {
@@ -184,28 +190,16 @@ void RenameFile(const std::string& from, const std::string& to)
 
 InputFile::InputFile(const std::string& path) : m_path(path)
 {
-    const std::string native = ToNative(path);
-    // Checked before opening: opening a FIFO or a device may block or act on the device.
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return;
-        ThrowFileError(errno, "ファイルを開けません", path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        m_folder = true;
-        return;
-    }
-    if (!S_ISREG(st.st_mode))
-        ThrowNotRegular(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO returns at once; what was opened is then checked on
+    // the descriptor, before a byte is read. Reading a regular file never blocks either way.
+    const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return;
         ThrowFileError(errno, "ファイルを開けません", path);
     }
     Fd guard(fd);
-    // The name may have been replaced between the two looks: the open file is what counts.
+    struct stat st;
     if (::fstat(fd, &st) != 0)
         ThrowFileError(errno, "ファイルを開けません", path);
     if (S_ISDIR(st.st_mode)) {
@@ -216,9 +210,15 @@ InputFile::InputFile(const std::string& path) : m_path(path)
         ThrowNotRegular(path);
     if (static_cast<uint64_t>(st.st_size) > kMaxFileSize)
         ThrowTooLarge(path);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_size = static_cast<uint64_t>(st.st_size);
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     m_fd = guard.release();
+}
+
+std::string InputFile::Identity() const
+{
+    return m_fd < 0 ? std::string() : IdentityOf(m_device, m_inode);
 }
 
 InputFile::~InputFile()
@@ -322,7 +322,7 @@ std::string FileIdentity(const std::string& path)
     const std::string native = ToNative(path);
     struct stat st;
     if (::stat(native.c_str(), &st) == 0)
-        return "i:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        return IdentityOf(st.st_dev, st.st_ino);
     // A missing file: its spelling with the links and folders that exist resolved.
     std::string target;
     try {

@@ -37,9 +37,9 @@ void RenameFile(const std::string& from, const std::string& to);
 constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
 
 // A regular file open for reading. Only regular files are read: a FIFO, a device or a socket is
-// an error naming the file, found without blocking (the file is checked before it is opened,
-// opened non-blocking and checked again on the open descriptor). A missing file or a folder is
-// not an error here: Missing() tells, and the caller decides what that means.
+// an error naming the file, found without blocking (opened non-blocking, checked on the open
+// descriptor before a byte is read). A missing file or a folder is not an error here: Missing()
+// tells, and the caller decides what that means.
 class InputFile {
 public:
     // Throws EKavioError naming the file for a file that is not regular or larger than
@@ -54,6 +54,8 @@ public:
     bool IsFolder() const { return m_folder; }
     // The size the file had when it was opened.
     uint64_t Size() const { return m_size; }
+    // FileIdentity of the open file; "" when Missing().
+    std::string Identity() const;
     // Up to `size` bytes; 0 at the end of the file. Throws ESystemError naming the file when it
     // cannot be read, and EKavioError once more than kMaxFileSize bytes were read in all.
     size_t Read(char* buffer, size_t size);
@@ -63,6 +65,8 @@ private:
     std::string m_path;
     int m_fd = -1;
     bool m_folder = false;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
     uint64_t m_size = 0;
     uint64_t m_read = 0;
 };

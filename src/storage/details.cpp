@@ -142,16 +142,20 @@ void TPBDetailsBase::ReadImage(const std::string& path)
     Body = SplitLines(file.Rest());
 }
 
-bool TPBDetailsBase::LoadHeader(const std::string& path)
+bool TPBDetailsBase::LoadHeader(const std::string& path, std::string* identity)
 {
     Clear();
     Kind = fkMissing;
     FileName = path;
+    if (identity)
+        identity->clear();
     if (path.empty())
         return true;
     TFileHead file(path);
     if (file.Missing())
         return true;
+    if (identity)
+        *identity = file.Identity();
     if (ReadHeaderLines(file))
         return true;
     Kind = fkMissing;

@@ -63,7 +63,8 @@ public:
     // them; Body stays empty. Returns false for a headed file without "[EOH]" (or with one only
     // past kMaxHeaderBytes, which no real header reaches): Header and ColonLines then hold every
     // line read and Kind is fkMissing. File errors throw, and so does a file that is not regular.
-    bool LoadHeader(const std::string& path);
+    // `identity`, when given, receives the fs::FileIdentity of the file read ("" when missing).
+    bool LoadHeader(const std::string& path, std::string* identity = nullptr);
 
     // The marker prefix of the first line ("; Kavio Page File", "; Kavio Book File").
     virtual std::string_view Marker() const = 0;
