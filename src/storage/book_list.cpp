@@ -1,6 +1,8 @@
 #include "storage/book_list.h"
 
+#include "base/error.h"
 #include "base/file_system.h"
+#include "base/trace.h"
 #include "base/line_file.h"
 #include "config/file_naming.h"
 #include "storage/book_details.h"
@@ -121,8 +123,26 @@ int TBookList::NewBook(const std::string& directory)
     book->Directory = directory == m_personalDir ? std::string() : directory;
     book->LastIndex = 0;
     book->ShortCut = 0;
-    const int index = AddBook(std::move(book));
+    // The book file and then the list naming it are written before any handler hears of the
+    // book: a failed write (a full disk) leaves the list, "BookFileList.lst" and the folder as
+    // they were.
     details.SaveToFile(path);
+    m_items.push_back(std::move(book));
+    try {
+        Save();
+    } catch (...) {
+        m_items.pop_back();
+        try {
+            fs::RemoveFile(path);
+        } catch (const EKavioError&) {
+            // The write's error is the one the user needs; a stray book file is in no library.
+        }
+        throw;
+    }
+    TraceFmt("%s 追加", m_items.back()->FileName.c_str());
+    const int index = Count() - 1;
+    DoChangeCount();
+    DoChange();
     return index;
 }
 

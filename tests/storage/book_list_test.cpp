@@ -30,8 +30,8 @@ protected:
 
 }  // namespace
 
-// First start: an empty personal folder gets one book, and opening it one page, with the
-// main window's reactions writing the book list and the book file.
+// First start: an empty personal folder gets one book, listed in the book list at once, and
+// opening it one page, listed in the book file at once.
 TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
 {
     TBookList books(nullptr, dir.path());
@@ -43,13 +43,8 @@ TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
     EXPECT_EQ(books.Books(0).Directory, "");
     EXPECT_EQ(ReadRaw(dir / "mem    1.book"),
               Crlf({kBook, "Title=" + kUntitled, "Directory=" + dir.path(), "LastIndex=0", "[EOH]"}));
-    EXPECT_FALSE(Exists(ListFile()));
-
-    books.OnChange = [](TPBBase& sender) { sender.Save(); };
-    books.OnChange(books);
     EXPECT_EQ(ReadRaw(ListFile()), Crlf({"mem    1.book"}));
 
-    pages.OnChangeCount = [](TPBBase& sender) { sender.Save(); };
     pages.LoadBook(&books.Books(0));
     ASSERT_EQ(pages.Count(), 1);
     EXPECT_EQ(ReadRaw(dir / "mem    2.memo"), Crlf({kPage, "Title=" + kUntitled, "Priority=3", "[EOH]"}));
