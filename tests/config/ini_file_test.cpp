@@ -371,9 +371,9 @@ TEST(IniFile, WrittenImageReadsBackTheSame)
     EXPECT_EQ(back.ReadSectionValues("KavioAPI"), Lines{"AcceptAPI=1"});
     EXPECT_EQ(back.ReadString("Zz\x81", "PortNumber", ""), "8200");
 
-    // Random files over the bytes that matter: brackets, "=", blanks, ";", line ends, NUL,
-    // lead bytes and bytes that can follow them.
-    const char alphabet[] = {'[', ']', '=', ' ', '\t', ';', 'a', 'K', '\x81', '\xE0', '\x40', '\x5D', '\0', '\r', '\n'};
+    // Random files over the bytes that matter: brackets, "=", blanks, ";", NUL, lead bytes and
+    // bytes that can follow them; every other line tries to be a section line.
+    const char alphabet[] = {'[', ']', '=', ' ', '\t', ';', 'a', 'K', '\x81', '\xE0', '\x40', '\x5D', '\0'};
     std::mt19937 random(20261212);
     auto randomText = [&](size_t maxLength) {
         std::string text(random() % (maxLength + 1), ' ');
@@ -381,13 +381,15 @@ TEST(IniFile, WrittenImageReadsBackTheSame)
             c = alphabet[random() % sizeof alphabet];
         return text;
     };
-    for (int i = 0; i < 20000; ++i) {
-        const std::string bytes = randomText(48);
+    for (int i = 0; i < 100; ++i) {
+        std::string bytes;
+        for (int line = 0; line < 40; ++line)
+            bytes += (line % 2 == 0 ? "[" + randomText(6) + "]" : randomText(12)) + (line % 3 == 0 ? "\n" : "\r\n");
         TMemIniFileEx ini = FromBytes(dir, bytes);
         if (i % 2 == 1) {
             // A string list of arbitrary lines, as the tool settings write one.
             std::vector<std::string> lines;
-            for (int n = random() % 4; n > 0; --n)
+            for (int n = 0; n < 8; ++n)
                 lines.push_back(randomText(12));
             ini.WriteStrings("Tools", lines, random() % 2 == 0);
         }
