@@ -16,8 +16,10 @@ TBookList::TBookList(TPageList* pageList, const std::string& personalDir)
     : m_pageList(pageList), m_personalDir(fs::IncludeTrailingDelimiter(personalDir))
 {
     LoadFromFile(ListFileName());
+    // No handler is assigned yet: the first book is written now, the list file when the owner
+    // first saves the list, once it is ready for everything that start-up brings.
     if (AutoCreate && Count() == 0)
-        AddNew();
+        CreateBook(m_personalDir, ListWrite::lwLater);
 }
 
 std::string TBookList::ListFileName() const
@@ -110,6 +112,11 @@ void TBookList::RecordRemoved()
 
 int TBookList::NewBook(const std::string& directory)
 {
+    return CreateBook(directory, ListWrite::lwNow);
+}
+
+int TBookList::CreateBook(const std::string& directory, ListWrite list)
+{
     const std::string path = MakeRandomFileName(directory, "mem", ".book");
     TBookDetails details;
     details.Header.emplace_back(kBookMarker);
@@ -129,7 +136,8 @@ int TBookList::NewBook(const std::string& directory)
     details.SaveToFile(path);
     m_items.push_back(std::move(book));
     try {
-        Save();
+        if (list == ListWrite::lwNow)
+            Save();
     } catch (...) {
         m_items.pop_back();
         try {

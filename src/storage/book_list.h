@@ -52,6 +52,10 @@ protected:
     void RecordRemoved() override;
 
 private:
+    enum class ListWrite { lwNow, lwLater };
+    // NewBook; with lwLater the list file is not written (the constructor's first book).
+    int CreateBook(const std::string& directory, ListWrite list);
+
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
 };

@@ -30,8 +30,8 @@ protected:
 
 }  // namespace
 
-// First start: an empty personal folder gets one book, listed in the book list at once, and
-// opening it one page, listed in the book file at once.
+// First start: an empty personal folder gets one book, listed when the owner first saves the
+// list, and opening it one page, listed in the book file at once.
 TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
 {
     TBookList books(nullptr, dir.path());
@@ -43,6 +43,10 @@ TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
     EXPECT_EQ(books.Books(0).Directory, "");
     EXPECT_EQ(ReadRaw(dir / "mem    1.book"),
               Crlf({kBook, "Title=" + kUntitled, "Directory=" + dir.path(), "LastIndex=0", "[EOH]"}));
+    EXPECT_FALSE(Exists(ListFile()));
+
+    books.OnChange = [](TPBBase& sender) { sender.Save(); };
+    books.OnChange(books);
     EXPECT_EQ(ReadRaw(ListFile()), Crlf({"mem    1.book"}));
 
     pages.LoadBook(&books.Books(0));
