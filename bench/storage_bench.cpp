@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/line_file.h"
 #include "storage/book_list.h"
+#include "storage/page_details.h"
 #include "storage/page_list.h"
 
 #include <algorithm>
@@ -166,6 +167,31 @@ int main()
                     std::abort();
             },
             [&] { ReadPlainly(bookPaths); });
+
+    // A page whose header is one endless line without "[EOH]": the reader looks at every byte
+    // once and gives up at the header bound, so the time follows the bytes read, never their
+    // square. The floor reads the whole file plainly.
+    for (int megabytes : {4, 32, 100}) {
+        const std::string path = folder + "long" + std::to_string(megabytes) + ".memo";
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            const std::string marker = "; Kavio Page File\r\n";
+            std::fwrite(marker.data(), 1, marker.size(), f);
+            const std::string block(1 << 20, 'x');
+            for (int i = 0; i < megabytes; ++i)
+                std::fwrite(block.data(), 1, block.size(), f);
+            std::fclose(f);
+        }
+        const std::string what = "Header of a " + std::to_string(megabytes) + " MB line without [EOH]";
+        Compare(what.c_str(),
+                [&] {
+                    TPageDetails details;
+                    if (details.LoadHeader(path))
+                        std::abort();
+                },
+                [&] { ReadPlainly({path}); });
+        std::filesystem::remove(path);
+    }
 
     std::filesystem::remove_all(folder);
     return 0;

@@ -4,9 +4,12 @@
 #include "base/error.h"
 #include "base/wildcard.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +31,81 @@ std::string Shown(const std::string& path)
 bool Stat(const std::string& path, struct stat& st)
 {
     return ::stat(ToNative(path).c_str(), &st) == 0;
+}
+
+[[noreturn]] void ThrowNotRegular(const std::string& path)
+{
+    throw EKavioError("通常のファイルではないため読み書きできません: " + Shown(path));
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& path)
+{
+    throw EKavioError("ファイルが大きすぎるため読み込めません (上限 " + std::to_string(kMaxFileSize >> 20) +
+                      " MB): " + Shown(path));
+}
+
+// FileIdentity of a file that exists.
+std::string IdentityOf(uint64_t device, uint64_t inode)
+{
+    return "i:" + std::to_string(device) + ":" + std::to_string(inode);
+}
+
+// Native path helpers.
+std::string NativeFolder(const std::string& native)
+{
+    const size_t pos = native.rfind('/');
+    return pos == std::string::npos ? std::string() : native.substr(0, pos + 1);
+}
+
+std::string NativeName(const std::string& native)
+{
+    const size_t pos = native.rfind('/');
+    return pos == std::string::npos ? native : native.substr(pos + 1);
+}
+
+// Follows symbolic links of the last component until a name that is no link (or does not
+// exist). A relative link target is taken from the link's folder, as the system does.
+std::string ResolveLinks(std::string native, const std::string& shown)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return native;
+        if (hops >= 40)
+            ThrowFileError(ELOOP, "ファイルを開けません", shown);
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+        if (n < 0)
+            ThrowFileError(errno, "ファイルを開けません", shown);
+        target.resize(static_cast<size_t>(n));
+        native = !target.empty() && target[0] == '/' ? target : NativeFolder(native) + target;
+    }
+}
+
+// The six characters mkstemp puts in place of "XXXXXX".
+bool IsMkstempSuffix(std::string_view six)
+{
+    if (six.size() != 6)
+        return false;
+    for (char c : six)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+constexpr std::string_view kTempPrefix = ".kavio-tmp.";
+// What the name of a temporary file may keep of its target's name, so that the whole name
+// stays within NAME_MAX (255 bytes).
+constexpr size_t kTempNameRoom = 255 - kTempPrefix.size() - 7;
+
+// TempFileName on a file-system name.
+std::string NativeTempName(const std::string& native)
+{
+    size_t keep = std::min(native.size(), kTempNameRoom);
+    // Cut only between characters, so the name stays valid UTF-8.
+    while (keep > 0 && keep < native.size() && (static_cast<unsigned char>(native[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(kTempPrefix) + native.substr(0, keep) + ".XXXXXX";
 }
 
 class Fd {
@@ -124,35 +202,178 @@ void RenameFile(const std::string& from, const std::string& to)
         ThrowFileError(errno, "ファイルを移動できません", from + " → " + to);
 }
 
-std::string ReadFile(const std::string& path)
+InputFile::InputFile(const std::string& path) : m_path(path)
 {
-    Fd fd(::open(ToNative(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    // Non-blocking, so that opening a FIFO returns at once; what was opened is then checked on
+    // the descriptor, before a byte is read. Reading a regular file never blocks either way.
+    const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
         ThrowFileError(errno, "ファイルを開けません", path);
+    }
+    Fd guard(fd);
     struct stat st;
-    std::string bytes;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    if (::fstat(fd, &st) != 0)
+        ThrowFileError(errno, "ファイルを開けません", path);
+    if (S_ISDIR(st.st_mode)) {
+        m_folder = true;
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        ThrowNotRegular(path);
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileSize)
+        ThrowTooLarge(path);
+    m_size = static_cast<uint64_t>(st.st_size);
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_fd = guard.release();
+}
+
+std::string InputFile::Identity() const
+{
+    return m_fd < 0 ? std::string() : IdentityOf(m_device, m_inode);
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+size_t InputFile::Read(char* buffer, size_t size)
+{
+    if (m_fd < 0)
+        return 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        const ssize_t n = ::read(m_fd, buffer, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowFileError(errno, "ファイルを読み込めません", path);
+            ThrowFileError(errno, "ファイルを読み込めません", m_path);
         }
-        bytes.append(buffer, static_cast<size_t>(n));
+        m_read += static_cast<uint64_t>(n);
+        // A file can grow while it is read, and some report no size at all.
+        if (m_read > kMaxFileSize)
+            ThrowTooLarge(m_path);
+        return static_cast<size_t>(n);
     }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    InputFile file(path);
+    if (file.IsFolder())
+        ThrowNotRegular(path);
+    if (file.Missing())
+        ThrowFileError(ENOENT, "ファイルを開けません", path);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(file.Size()));
+    char buffer[65536];
+    while (const size_t n = file.Read(buffer, sizeof buffer))
+        bytes.append(buffer, n);
     return bytes;
+}
+
+std::string TempFileName(const std::string& name)
+{
+    const std::string temp = NativeTempName(ToNative(name));
+    std::string path;
+    return FromNative(temp, path) ? path : temp;
+}
+
+bool IsKavioTempName(const std::string& name)
+{
+    if (name.size() < 8 || name[name.size() - 7] != '.' || !IsMkstempSuffix(std::string_view(name).substr(name.size() - 6)))
+        return false;
+    if (name.starts_with(kTempPrefix))
+        return true;
+    // The earlier form ".<name>.XXXXXX". Its six characters could also end a user's hidden file
+    // (".notes.ini.backup"); mkstemp's almost always hold a digit or a capital letter, a user's
+    // word rarely does, so only those are taken.
+    if (name[0] != '.')
+        return false;
+    const std::string_view target = std::string_view(name).substr(1, name.size() - 8);
+    bool mixed = false;
+    for (char c : std::string_view(name).substr(name.size() - 6))
+        mixed = mixed || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!mixed)
+        return false;
+    for (std::string_view ext : {".memo", ".book", ".lst", ".ini"})
+        if (target.ends_with(ext))
+            return true;
+    return false;
+}
+
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    const std::string native = ToNative(folder.empty() ? std::string(".") : folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        return removed;
+    const int dirFd = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string nativeName = entry->d_name;
+        if (!IsKavioTempName(nativeName))
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, nativeName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(dirFd, nativeName.c_str(), 0) != 0)
+            continue;
+        std::string name;
+        removed.push_back(FromNative(nativeName, name) ? name : nativeName);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::string FileIdentity(const std::string& path)
+{
+    const std::string native = ToNative(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0)
+        return IdentityOf(st.st_dev, st.st_ino);
+    // A missing file: its spelling with the links and folders that exist resolved.
+    std::string target;
+    try {
+        target = ResolveLinks(native, path);
+    } catch (const EKavioError&) {
+        target = native;
+    }
+    std::string folder = NativeFolder(target);
+    char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (real) {
+        folder = IncludeTrailingDelimiter(real);
+        std::free(real);
+    }
+    return "p:" + folder + NativeName(target);
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
-    const std::string native = ToNative(path);
-    const std::string folder = ExtractFilePath(native);
-    std::string temp = (folder.empty() ? std::string() : folder) + "." + ExtractFileName(native) + ".XXXXXX";
+    // Through a symbolic link the link's target is rewritten; the link itself stays.
+    const std::string native = ResolveLinks(ToNative(path), path);
+    const std::string folder = NativeFolder(native);
+
+    struct stat st;
+    const bool exists = ::stat(native.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode))
+            ThrowNotRegular(path);
+        // Root may write anything, so the mode decides first: a file nobody may write is left
+        // alone by everyone. Renaming over a file needs only the folder's permission, so the
+        // file's own is checked here.
+        if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0)
+            ThrowFileError(EACCES, "書き込みが許可されていないファイルには書き込めません", path);
+    } else if (errno != ENOENT) {
+        ThrowFileError(errno, "ファイルを書き込めません", path);
+    }
+
+    std::string temp = folder + NativeTempName(NativeName(native));
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         ThrowFileError(errno, "ファイルを書き込めません", path);
@@ -163,11 +384,16 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
         ThrowFileError(code, "ファイルを書き込めません", path);
     };
 
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat st;
+    // Keep the owner, group and permissions of the file being replaced; a new file gets the usual
+    // 0666 & ~umask. The owner can be given away only by root; the group by a member of it.
     mode_t mode;
-    if (::stat(native.c_str(), &st) == 0) {
+    if (exists) {
         mode = st.st_mode & 07777;
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
+            // Not root: the group at least, where the writer belongs to it; otherwise the new
+            // file is the writer's own, with the old mode.
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
+        }
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,12 +36,75 @@ bool RemoveFile(const std::string& path);
 // Renames or moves a file on the same file system; throws on failure.
 void RenameFile(const std::string& from, const std::string& to);
 
-// Whole file as bytes; throws ESystemError naming the file when it cannot be read.
+// No page, book, list, settings or scheme file comes near this size; a read that passes it is
+// refused, so a file that never ends (a link to /dev/zero, a huge download) cannot eat the memory.
+constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
+
+// A regular file open for reading. Only regular files are read: a FIFO, a device or a socket is
+// an error naming the file, found without blocking (opened non-blocking, checked on the open
+// descriptor before a byte is read). A missing file or a folder is not an error here: Missing()
+// tells, and the caller decides what that means.
+class InputFile {
+public:
+    // Throws EKavioError naming the file for a file that is not regular or larger than
+    // kMaxFileSize, ESystemError for any other failure to open it.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // No such file, or a folder in its place.
+    bool Missing() const { return m_fd < 0; }
+    bool IsFolder() const { return m_folder; }
+    // The size the file had when it was opened.
+    uint64_t Size() const { return m_size; }
+    // FileIdentity of the open file; "" when Missing().
+    std::string Identity() const;
+    // Up to `size` bytes; 0 at the end of the file. Throws ESystemError naming the file when it
+    // cannot be read, and EKavioError once more than kMaxFileSize bytes were read in all.
+    size_t Read(char* buffer, size_t size);
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_folder = false;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+    uint64_t m_size = 0;
+    uint64_t m_read = 0;
+};
+
+// Whole file as bytes. A missing file throws ESystemError (ENOENT), anything that is not a
+// regular file or is larger than kMaxFileSize throws EKavioError; every message names the file.
 std::string ReadFile(const std::string& path);
-// Replaces the file with `bytes` atomically: a temporary file in the same folder is written,
-// flushed to disk and renamed over the old one. On any failure the old file is left as it was,
-// the temporary file is removed and ESystemError is thrown.
+// Replaces the file with `bytes` atomically: a hidden temporary file (TempFileName) beside the
+// file is written, flushed to disk and renamed over the old one. On any failure the old file is
+// left as it was, the temporary file is removed and ESystemError is thrown.
+// - A symbolic link stays a link: its target is rewritten (the temporary file lies beside the
+//   target), also when the target does not exist yet.
+// - The file's mode is kept, and its owner and group where the system permits.
+// - A file that may not be written is refused (ESystemError EACCES naming it) and left untouched:
+//   one whose mode has no write bit at all, which protects it from root as well, and one the
+//   process has no write permission for. So is a target that is not a regular file.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// The name of the temporary file WriteFileAtomic writes beside a file named `name`: hidden,
+// with a prefix no file of the user carries, ending in the six characters mkstemp fills in.
+std::string TempFileName(const std::string& name);
+// Whether `name` is a temporary file of Kavio's own: the present form (TempFileName), or the
+// earlier ".<name>.XXXXXX" where <name> ends in ".memo", ".book", ".lst" or ".ini".
+bool IsKavioTempName(const std::string& name);
+// Removes Kavio's own temporary files that a killed write left in `folder` (not its
+// sub-folders): regular files of this user whose names IsKavioTempName accepts, nothing else.
+// Best effort: a file that cannot be removed stays (it harms nothing). Returns the names removed.
+// Call it only while no write of this process is under way.
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
+
+// A key that two spellings of the same file share: "./", "..", symbolic links, hard links and
+// a second spelling of a folder all give the same key. For an existing file its device and
+// inode; for a missing one the path with every existing folder and link resolved.
+std::string FileIdentity(const std::string& path);
 
 // Names (not paths) of the files in `folder` whose names match `pattern` ("*" and "?",
 // case-sensitive). Names the code page cannot hold are skipped.

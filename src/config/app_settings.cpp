@@ -1,6 +1,7 @@
 #include "config/app_settings.h"
 
 #include "base/codepage.h"
+#include "base/split_token.h"
 #include "config/globals.h"
 
 #include <algorithm>
@@ -213,7 +214,14 @@ std::vector<std::string> ReadToolLines(const TMemIniFileEx& ini)
 
 void WriteToolLines(TMemIniFileEx& ini, const std::vector<std::string>& lines)
 {
-    ini.WriteStrings(kTools, lines, false);
+    std::vector<std::string> written = lines;
+    for (std::string& line : written) {
+        // A TAB is never the second byte of a character, so a lead byte before it stands alone.
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos && FindSingleByte(line, '\t') != tab)
+            line.erase(tab - 1, 1);
+    }
+    ini.WriteStrings(kTools, written, false);
 }
 
 }  // namespace kavio

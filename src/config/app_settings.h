@@ -186,7 +186,10 @@ int ClipListHeight(const TAppSettings& settings);
 // New books and pages take the applied default title.
 void ApplyDefaultTitle(const TAppSettings& settings);
 
-// The [Tools] section: one raw line per tool, written without the empty-line marker.
+// The [Tools] section: one raw line per tool (title TAB program "|" arguments), written without
+// the empty-line marker. A title that ends in a lone lead byte would take the TAB after it as
+// its second byte, so the whole line would read back as a title: that byte is not written, and
+// the line reads back with its program and arguments where they were.
 std::vector<std::string> ReadToolLines(const TMemIniFileEx& ini);
 void WriteToolLines(TMemIniFileEx& ini, const std::vector<std::string>& lines);
 

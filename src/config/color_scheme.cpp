@@ -1,7 +1,9 @@
 #include "config/color_scheme.h"
 
+#include "base/codepage.h"
 #include "base/error.h"
 #include "base/file_system.h"
+#include "base/split_token.h"
 
 #include <algorithm>
 #include <set>
@@ -67,6 +69,21 @@ TColorScheme LoadColorScheme(const std::string& path)
     if (path.empty())
         return TColorScheme();
     return LoadColorScheme(TMemIniFileEx(path));
+}
+
+std::string SchemeFilePath(const std::string& name, const std::string& schemeDir)
+{
+    if (name.empty())
+        return {};
+    if (name == "." || name == ".." || name.find(fs::kDelimiter) != std::string::npos ||
+        FindSingleByte(name, '\\') != std::string::npos || name.find('\0') != std::string::npos)
+        throw EKavioError("スキーム名にはスキームフォルダーの中のファイル名だけを指定できます: " + cp932::ToUtf8(name));
+    return fs::IncludeTrailingDelimiter(schemeDir) + name;
+}
+
+TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir)
+{
+    return LoadColorScheme(SchemeFilePath(name, schemeDir));
 }
 
 std::string SchemeDisplayName(const std::string& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/globals.h"
 #include "config/ini_file.h"
 
 #include <array>
@@ -72,6 +73,13 @@ struct TColorScheme {
 TColorScheme LoadColorScheme(const std::string& path);
 // The same from a file already read.
 TColorScheme LoadColorScheme(const TMemIniFileEx& ini);
+
+// The file a "Scheme=" setting names: a file name inside the scheme folder `schemeDir`. A name
+// that could reach another folder (one holding "/" or a single-byte "\\", ".", "..") or holds a
+// NUL is refused with EKavioError naming it. An empty name gives "" (the built-in scheme).
+std::string SchemeFilePath(const std::string& name, const std::string& schemeDir = SchemeDir);
+// The scheme a "Scheme=" setting names: LoadColorScheme(SchemeFilePath(name, schemeDir)).
+TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir = SchemeDir);
 
 // The key of a priority in the two priority sections: "5" for priority 1 ... "1" for priority 5.
 std::string PriorityKey(int priority);

@@ -41,6 +41,21 @@ bool IsSectionLine(std::string_view line)
     return i == line.size() - 1;
 }
 
+// The line that reads back as a section called `name`. "[" name "]" does, except when the name
+// ends in a lone lead byte: the "]" would be read as that character's second byte and the line
+// would no longer open a section, so everything in the section would join the one before it.
+// A blank between them is taken as the second byte instead and trimmed off again on reading.
+std::string SectionLine(std::string_view name)
+{
+    std::string line;
+    line.reserve(name.size() + 3);
+    line.append(1, '[').append(name).append(1, ']');
+    if (IsSectionLine(line))
+        return line;
+    line.insert(line.size() - 1, 1, ' ');
+    return line;
+}
+
 std::string_view EntryName(std::string_view line, bool& isEntry)
 {
     size_t eq = line.find('=');  // "=" (3D) is never the second byte of a character
@@ -315,7 +330,7 @@ Lines TMemIniFileEx::ToLines() const
         count += s.lines.size() + 2;
     lines.reserve(count);
     for (const IniSection& s : m_sections) {
-        lines.push_back("[" + s.name + "]");
+        lines.push_back(SectionLine(s.name));
         lines.insert(lines.end(), s.lines.begin(), s.lines.end());
         lines.emplace_back();
     }
@@ -327,14 +342,14 @@ void TMemIniFileEx::UpdateFile() const
     // The bytes JoinLines(ToLines()) would give, without copying every line first.
     size_t total = 0;
     for (const IniSection& s : m_sections) {
-        total += s.name.size() + 6;
+        total += s.name.size() + 7;
         for (const std::string& line : s.lines)
             total += line.size() + 2;
     }
     std::string bytes;
     bytes.reserve(total);
     for (const IniSection& s : m_sections) {
-        bytes.append(1, '[').append(s.name).append("]\r\n");
+        bytes.append(SectionLine(s.name)).append("\r\n");
         for (const std::string& line : s.lines)
             bytes.append(line).append("\r\n");
         bytes.append("\r\n");
@@ -558,7 +573,7 @@ void TMemIniFileEx::WriteStrings(std::string_view section, const std::vector<std
     // The section goes through the reading rules as if the image were written and read back.
     Lines image = ToLines();
     image.reserve(image.size() + lines.size() + 2);
-    image.push_back("[" + std::string(section) + "]");
+    image.push_back(SectionLine(section));
     for (const std::string& line : lines) {
         if (line.empty() && markEmpty) {
             image.push_back(EmptyLineMark());

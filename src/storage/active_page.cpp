@@ -6,6 +6,7 @@
 #include "config/globals.h"
 #include "storage/page_details.h"
 #include "storage/pb_base.h"
+#include "storage/reserved_files.h"
 
 #include <string_view>
 
@@ -60,6 +61,7 @@ void TActivePage::Load(TPageData& page)
     try {
         TPageDetails details;
         m_memo.RefreshStatus();
+        CheckPageFile(m_pages, m_pages.GetFullPath(page.FileName));
         details.LoadFromFile(m_pages.GetFullPath(page.FileName));
 
         editorTouched = true;
@@ -125,6 +127,7 @@ void TActivePage::Save(TMissingPageFile missing)
     TimerStart("書き込み時間");
 
     const std::string path = m_pages.GetFullPath(Page->FileName);
+    CheckPageFile(m_pages, path);
     // Reading the present file keeps its other header lines and its kind; a file that cannot be
     // read completely throws here, before anything is written.
     TPageDetails details(path);

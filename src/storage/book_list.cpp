@@ -1,6 +1,8 @@
 #include "storage/book_list.h"
 
+#include "base/error.h"
 #include "base/file_system.h"
+#include "base/trace.h"
 #include "base/line_file.h"
 #include "config/file_naming.h"
 #include "storage/book_details.h"
@@ -14,8 +16,10 @@ TBookList::TBookList(TPageList* pageList, const std::string& personalDir)
     : m_pageList(pageList), m_personalDir(fs::IncludeTrailingDelimiter(personalDir))
 {
     LoadFromFile(ListFileName());
+    // No handler is assigned yet: the first book is written now, the list file when the owner
+    // first saves the list, once it is ready for everything that start-up brings.
     if (AutoCreate && Count() == 0)
-        AddNew();
+        CreateBook(m_personalDir, ListWrite::lwLater);
 }
 
 std::string TBookList::ListFileName() const
@@ -108,6 +112,11 @@ void TBookList::RecordRemoved()
 
 int TBookList::NewBook(const std::string& directory)
 {
+    return CreateBook(directory, ListWrite::lwNow);
+}
+
+int TBookList::CreateBook(const std::string& directory, ListWrite list)
+{
     const std::string path = MakeRandomFileName(directory, "mem", ".book");
     TBookDetails details;
     details.Header.emplace_back(kBookMarker);
@@ -121,8 +130,27 @@ int TBookList::NewBook(const std::string& directory)
     book->Directory = directory == m_personalDir ? std::string() : directory;
     book->LastIndex = 0;
     book->ShortCut = 0;
-    const int index = AddBook(std::move(book));
+    // The book file and then the list naming it are written before any handler hears of the
+    // book: a failed write (a full disk) leaves the list, "BookFileList.lst" and the folder as
+    // they were.
     details.SaveToFile(path);
+    m_items.push_back(std::move(book));
+    try {
+        if (list == ListWrite::lwNow)
+            Save();
+    } catch (...) {
+        m_items.pop_back();
+        try {
+            fs::RemoveFile(path);
+        } catch (const EKavioError&) {
+            // The write's error is the one the user needs; a stray book file is in no library.
+        }
+        throw;
+    }
+    TraceFmt("%s 追加", m_items.back()->FileName.c_str());
+    const int index = Count() - 1;
+    DoChangeCount();
+    DoChange();
     return index;
 }
 

@@ -26,8 +26,10 @@ public:
     // PersonalFolder() + "BookFileList.lst".
     std::string ListFileName() const;
 
-    // Creates a book file in `directory` (the personal folder or a folder ending with "/") and
-    // appends its record; returns the new index.
+    // Creates a book file in `directory` (the personal folder or a folder ending with "/"),
+    // appends its record and writes the list file naming it; returns the new index. Both files
+    // are written before any event: when either write fails, the book file is removed again, the
+    // record dropped, no event raised and the error thrown.
     int NewBook(const std::string& directory);
     int AddBook(std::unique_ptr<TBookData> book) { return Add(std::move(book)); }
     std::unique_ptr<TBookData> ExtractBook(int index);
@@ -50,6 +52,10 @@ protected:
     void RecordRemoved() override;
 
 private:
+    enum class ListWrite { lwNow, lwLater };
+    // NewBook; with lwLater the list file is not written (the constructor's first book).
+    int CreateBook(const std::string& directory, ListWrite list);
+
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
 };

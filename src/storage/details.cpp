@@ -102,46 +102,13 @@ void TPBDetailsBase::Clear()
     ColonLines.clear();
 }
 
-void TPBDetailsBase::ReadImage(const std::string& path)
+bool TPBDetailsBase::ReadHeaderLines(TFileHead& file)
 {
-    Clear();
-    // Until the file has been read completely the image must not be writable.
-    Kind = fkMissing;
-    FileName = path;
-    if (path.empty() || !fs::FileExists(path))
-        return;
-    Lines lines = ReadLines(path);
-    if (lines.empty() || !lines.front().starts_with(Marker())) {
-        Kind = fkPlain;
-        Body = std::move(lines);
-        return;
-    }
-    try {
-        ReadHeader(lines);
-    } catch (const EFileFormatError&) {
-        Clear();
-        throw EFileFormatError(HeaderNotClosedMessage(path));
-    }
-    Kind = fkHeaded;
-    Body = std::move(lines);
-}
-
-bool TPBDetailsBase::LoadHeader(const std::string& path)
-{
-    Clear();
-    Kind = fkMissing;
-    FileName = path;
-    if (path.empty())
-        return true;
-    TFileHead file(path);
-    if (file.Missing())
-        return true;
     std::string line;
-    if (!file.NextLine(line) || !line.starts_with(Marker())) {
+    if (!file.StartsWith(Marker())) {
         Kind = fkPlain;
         return true;
     }
-    Header.push_back(line);
     while (file.NextLine(line)) {
         if (line == kEndOfHeader) {
             Kind = fkHeaded;
@@ -150,8 +117,48 @@ bool TPBDetailsBase::LoadHeader(const std::string& path)
         if (!line.empty() && line[0] == ':')
             ColonLines.push_back(line.substr(1));
         else
-            Header.push_back(line);
+            Header.push_back(std::move(line));
     }
+    // The file ended, or the header ran past any real header's size, without "[EOH]".
+    return false;
+}
+
+void TPBDetailsBase::ReadImage(const std::string& path)
+{
+    Clear();
+    // Until the file has been read completely the image must not be writable.
+    Kind = fkMissing;
+    FileName = path;
+    if (path.empty())
+        return;
+    TFileHead file(path);
+    if (file.Missing())
+        return;
+    if (!ReadHeaderLines(file)) {
+        Clear();
+        Kind = fkMissing;
+        throw EFileFormatError(HeaderNotClosedMessage(path));
+    }
+    Body = SplitLines(file.Rest());
+}
+
+bool TPBDetailsBase::LoadHeader(const std::string& path, std::string* identity)
+{
+    Clear();
+    Kind = fkMissing;
+    FileName = path;
+    if (identity)
+        identity->clear();
+    if (path.empty())
+        return true;
+    TFileHead file(path);
+    if (file.Missing())
+        return true;
+    if (identity)
+        *identity = file.Identity();
+    if (ReadHeaderLines(file))
+        return true;
+    Kind = fkMissing;
     return false;
 }
 

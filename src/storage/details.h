@@ -8,6 +8,8 @@
 
 namespace kavio {
 
+class TFileHead;
+
 // What a details image was read from.
 enum TFileKind {
     fkHeaded,   // began with the marker line, or a new image; written with its header
@@ -58,9 +60,11 @@ public:
     virtual void ReadHeader(Lines& lines);
 
     // Reads only as far as the header: Kind, FileName, Header and ColonLines as LoadFromFile gives
-    // them; Body stays empty. Returns false for a headed file without "[EOH]": Header and
-    // ColonLines then hold every line and Kind is fkMissing. File errors throw.
-    bool LoadHeader(const std::string& path);
+    // them; Body stays empty. Returns false for a headed file without "[EOH]" (or with one only
+    // past kMaxHeaderBytes, which no real header reaches): Header and ColonLines then hold every
+    // line read and Kind is fkMissing. File errors throw, and so does a file that is not regular.
+    // `identity`, when given, receives the fs::FileIdentity of the file read ("" when missing).
+    bool LoadHeader(const std::string& path, std::string* identity = nullptr);
 
     // The marker prefix of the first line ("; Kavio Page File", "; Kavio Book File").
     virtual std::string_view Marker() const = 0;
@@ -68,9 +72,16 @@ public:
 protected:
     virtual void Clear();
     // Reads `path` as the image: kind, header and body. Throws EFileFormatError (image left empty
-    // and fkMissing) for an unterminated header.
+    // and fkMissing) for an unterminated header, with the same bound as LoadHeader, so both
+    // readers agree on every file.
     void ReadImage(const std::string& path);
     void WriteHeaded(const std::string& path, Lines output) const;
+
+private:
+    // Reads the kind and the header from the start of `file` into the image: fkPlain for a file
+    // that does not begin with the marker (nothing taken), fkHeaded once "[EOH]" was taken.
+    // False when the file ends, or the header runs past kMaxHeaderBytes, without "[EOH]".
+    bool ReadHeaderLines(TFileHead& file);
 };
 
 }  // namespace kavio

@@ -7,7 +7,9 @@
 #include "config/file_naming.h"
 #include "storage/book_details.h"
 #include "storage/book_list.h"
+#include "config/ini_file.h"
 #include "storage/page_details.h"
+#include "storage/reserved_files.h"
 
 #include <stdexcept>
 
@@ -111,6 +113,7 @@ void TPageList::LoadFromFile(const std::string& path)
             throw;
         }
         TPageDetails page;
+        const TReservedFiles reserved(*this);
         ClearItems();
         m_items.reserve(book.Body.size());
         for (std::string& line : book.Body) {
@@ -118,7 +121,12 @@ void TPageList::LoadFromFile(const std::string& path)
             record->Priority = 3;
             const std::string fullPath = GetFullPath(line);
             try {
-                const bool complete = page.LoadHeader(fullPath);
+                // The header is read first (reading is harmless) so the file's identity comes from
+                // the file opened, not from a second look at the path.
+                std::string identity;
+                const bool complete = page.LoadHeader(fullPath, &identity);
+                if (reserved.Contains(fullPath, identity))
+                    throw EKavioError(ReservedPageMessage(fullPath));
                 record->Title = GetKeyValue(page.Header, "Title");
                 record->Priority = ReadPriority(page.Header);
                 if (!complete)
@@ -166,6 +174,41 @@ void TPageList::Save()
         SaveToFile(GetFullPath(m_book->FileName));
 }
 
+std::vector<std::string> TPageList::ReservedFilePaths() const
+{
+    std::vector<std::string> paths;
+    std::string personal = PersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(PersonalDir);
+    if (m_bookList) {
+        personal = m_bookList->PersonalFolder();
+        paths.reserve(static_cast<size_t>(m_bookList->Count()) + 5);
+        for (int i = 0; i < m_bookList->Count(); ++i)
+            paths.push_back(m_bookList->GetFullPathOf(i));
+        paths.push_back(m_bookList->ListFileName());
+    }
+    if (m_book && !m_book->FileName.empty()) {
+        paths.push_back(BookFilePath(*m_book));
+        paths.push_back(GetFullPath(m_book->FileName));
+    }
+    if (!personal.empty()) {
+        paths.push_back(personal + "BookFileList.lst");
+        paths.push_back(personal + "Kavio.ini");
+    }
+    for (const std::string* file : {&SettingsFile, &DefaultIniFile})
+        if (!file->empty())
+            paths.push_back(*file);
+    return paths;
+}
+
+void TPageList::Delete(int index)
+{
+    CheckIndex(index);
+    if (TReservedFiles(*this).Contains(GetFullPathOf(index))) {
+        Extract(index);
+        return;
+    }
+    TPBBase::Delete(index);
+}
+
 int TPageList::NewPage(const std::string& text)
 {
     const std::string path = MakeRandomFileName(BookDirectory(), "mem", ".memo");
@@ -183,8 +226,26 @@ int TPageList::NewPage(const std::string& text)
     SetKeyValue(details.Header, "Title", title);
     SetKeyValue(details.Header, "Priority", "3");
     details.Body = SplitLines(text);
-    const int index = Add(std::move(record));
+
+    // Both files are written before any handler hears of the page: a handler that selects it
+    // finds its file, and a failed write (a full disk) leaves nothing behind.
     details.SaveToFile(path);
+    m_items.push_back(std::move(record));
+    try {
+        Save();
+    } catch (...) {
+        m_items.pop_back();
+        try {
+            fs::RemoveFile(path);
+        } catch (const EKavioError&) {
+            // The write's error is the one the user needs; a stray page file lists in no book.
+        }
+        throw;
+    }
+    TraceFmt("%s 追加", m_items.back()->FileName.c_str());
+    const int index = Count() - 1;
+    DoChangeCount();
+    DoChange();
     return index;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kavio {
 
@@ -36,7 +37,10 @@ public:
     // book file cannot be read, no book stays open (so nothing overwrites that file) and the
     // error is thrown.
     void LoadBook(TBookData* book);
-    // Creates a page file holding `text` in the book's folder and appends it; returns its index.
+    // Creates a page file holding `text` in the book's folder, appends its record and writes the
+    // book file listing it; returns its index. The two files are written before any event is
+    // raised: when either write fails, the page file is removed again, the record dropped, no
+    // event raised and the error thrown, so the list, the book file and the folder are as before.
     int NewPage(const std::string& text);
     int AddPage(std::unique_ptr<TPageData> page) { return Add(std::move(page)); }
     std::unique_ptr<TPageData> ExtractPage(int index);
@@ -45,15 +49,23 @@ public:
 
     // Reads the book file's page names and each page's header. A page file that is missing,
     // plain, unreadable or without "[EOH]" still gets a record; the last two are listed in
-    // LoadProblems().
+    // LoadProblems(). So is a page that names a book file, the book list or a settings file
+    // (TReservedFiles): its record keeps its line in the book file, but its file is never read,
+    // written (TActivePage refuses it) or deleted (Delete only drops the record).
     void LoadFromFile(const std::string& path) override;
     // Writes the open book's book file.
     void SaveToFile(const std::string& path) override;
     int Add(std::unique_ptr<TPBDataBase> record) override;
     int AddNew() override { return NewPage({}); }
+    // A page whose file is reserved (TReservedFiles) loses only its record; its file stays.
+    void Delete(int index) override;
     std::string GetFullPath(const std::string& name) const override;
     std::string GetStoredName(const std::string& path) const override;
     void Save() override;
+
+    // The files no page may be (see TReservedFiles): the library's book files, the open book's,
+    // the book list and the settings files, as full paths.
+    std::vector<std::string> ReservedFilePaths() const;
 
 private:
     std::string BookDirectory() const;

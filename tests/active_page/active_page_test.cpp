@@ -5,6 +5,7 @@
 #include "storage/book_data.h"
 #include "storage/details.h"
 #include "storage/page_list.h"
+#include "base/file_system.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,45 @@ TEST_F(ActivePageTest, FailedWriteKeepsTheOldFileAndTheModifiedFlag)
     for (const auto& entry : std::filesystem::directory_iterator(dir / "book"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"page.memo"}));
+}
+
+// Catches a page that is the open book's file or the settings file being shown and then written
+// over with page text. Load and Save refuse it with an error naming the file; the editor, the
+// page and the file stay as they were.
+TEST_F(ActivePageTest, BookAndSettingsFilesAreNeitherLoadedNorWritten)
+{
+    const std::string loaded = Crlf({kMarker, "Title=a", "[EOH]", "page text"});
+    WriteRaw(PagePath(), loaded);
+    active.Load(page);
+    book.FileName = "b.book";
+    const std::string bookBytes = Crlf({"; Kavio Book File", "Title=B", "[EOH]", "page.memo", "b.book"});
+    WriteRaw(dir / "book/b.book", bookBytes);
+    const std::string settings = Crlf({"[KavioAPI]", "PortNumber=8200"});
+    WriteRaw(personal + "Kavio.ini", settings);
+
+    for (const std::string& name : {std::string("b.book"), personal + "Kavio.ini", dir / "book/../book/b.book"}) {
+        SCOPED_TRACE(name);
+        TPageData reserved;
+        reserved.FileName = name;
+        int changes = 0;
+        memo.onChange = [&](const void*) { ++changes; };
+        try {
+            active.Load(reserved);
+            ADD_FAILURE() << "loaded";
+        } catch (const EKavioError& e) {
+            EXPECT_NE(std::string(e.what()).find(fs::ExtractFileName(name)), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(active.Page, &page);
+        EXPECT_EQ(memo.lines, Lines{"page text"});
+        EXPECT_FALSE(active.Loading);
+        EXPECT_EQ(changes, 1);  // the change notification is still raised once
+
+        active.Page = &reserved;
+        EXPECT_THROW(active.Save(), EKavioError);
+        active.Page = &page;
+    }
+    EXPECT_EQ(ReadRaw(dir / "book/b.book"), bookBytes);
+    EXPECT_EQ(ReadRaw(personal + "Kavio.ini"), settings);
 }
 
 }  // namespace

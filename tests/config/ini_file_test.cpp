@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 using namespace kavio;
@@ -353,6 +354,49 @@ TEST(IniFile, ElementsThatCannotBeHeldNeverBreakOtherSections)
     EXPECT_EQ(words, (Lines{"one", "[\x83\x65\x81\x5D", "three"}));
     EXPECT_EQ(again.ReadSectionValues("Hotkeys"), (Lines{"Show=Ctrl+Alt+K"}));
     EXPECT_EQ(again.ReadString("Main", "Title", ""), "a");
+}
+
+// Catches a write that changes what a line means. A section line ending in a lone lead byte
+// ("[Zz" 81 00 "]" reads as the section "Zz" 81) was written as "[Zz" 81 "]", which reads as a
+// raw line: its keys joined the section before it. Whatever bytes a file holds, and whatever
+// lines a string list gets, the image written and read back must be the same image.
+TEST(IniFile, WrittenImageReadsBackTheSame)
+{
+    TempDir dir;
+    const char kSeen[] = "[KavioAPI]\r\nAcceptAPI=1\r\n[Zz\x81\x00]\r\nPortNumber=8200\r\nAcceptOther=1\r\n";
+    const TMemIniFileEx seen = FromBytes(dir, std::string(kSeen, sizeof kSeen - 1));
+    seen.UpdateFile();
+    const TMemIniFileEx back(dir / "t.ini");
+    EXPECT_EQ(back.ToLines(), seen.ToLines());
+    EXPECT_EQ(back.ReadSectionValues("KavioAPI"), Lines{"AcceptAPI=1"});
+    EXPECT_EQ(back.ReadString("Zz\x81", "PortNumber", ""), "8200");
+
+    // Random files over the bytes that matter: brackets, "=", blanks, ";", NUL, lead bytes and
+    // bytes that can follow them; every other line tries to be a section line.
+    const char alphabet[] = {'[', ']', '=', ' ', '\t', ';', 'a', 'K', '\x81', '\xE0', '\x40', '\x5D', '\0'};
+    std::mt19937 random(20261212);
+    auto randomText = [&](size_t maxLength) {
+        std::string text(random() % (maxLength + 1), ' ');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        return text;
+    };
+    for (int i = 0; i < 100; ++i) {
+        std::string bytes;
+        for (int line = 0; line < 40; ++line)
+            bytes += (line % 2 == 0 ? "[" + randomText(6) + "]" : randomText(12)) + (line % 3 == 0 ? "\n" : "\r\n");
+        TMemIniFileEx ini = FromBytes(dir, bytes);
+        if (i % 2 == 1) {
+            // A string list of arbitrary lines, as the tool settings write one.
+            std::vector<std::string> lines;
+            for (int n = 0; n < 8; ++n)
+                lines.push_back(randomText(12));
+            ini.WriteStrings("Tools", lines, random() % 2 == 0);
+        }
+        ini.UpdateFile();
+        const TMemIniFileEx again(dir / "t.ini");
+        ASSERT_EQ(again.ToLines(), ini.ToLines()) << testing::PrintToString(bytes);
+    }
 }
 
 TEST(IniFile, PathsAreFoldedAndExpanded)

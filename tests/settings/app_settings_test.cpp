@@ -250,3 +250,30 @@ TEST(AppSettings, ToolLinesAreARawSection)
     EXPECT_EQ(ReadToolLines(ini), (std::vector<std::string>{"b tool", "a tool"}));
     EXPECT_EQ(ini.ToLines(), (Lines{"[Page]", "ListState=1", "", "[Tools]", "b tool", "a tool", ""}));
 }
+
+// Catches a tool line that reads back with another meaning: a title ending in a lone lead byte
+// swallowed the TAB after it, and the whole line came back as a title with nothing to run.
+// "ソ" (83 5C) and "ポ" (83 7C) are whole characters and stay.
+TEST(AppSettings, ToolLinesReadBackWithTheirFields)
+{
+    struct Case {
+        std::string written;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"Edit\x81\t/usr/bin/vi|$PAGE", "Edit\t/usr/bin/vi|$PAGE"},
+        {"\x83\x5C\t\x83\x7C|x", "\x83\x5C\t\x83\x7C|x"},
+        {"Caption \x81", "Caption \x81"},
+        {"\x83\x5C\x81\tp|a", "\x83\x5C\tp|a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.written));
+        TempDir dir;
+        TMemIniFileEx ini = FromBytes(dir, "[Tools]\r\n[KavioAPI]\r\nPortNumber=8200\r\n");
+        WriteToolLines(ini, {c.written});
+        ini.UpdateFile();
+        const TMemIniFileEx again(dir / "Kavio.ini");
+        EXPECT_EQ(ReadToolLines(again), std::vector<std::string>{c.read});
+        EXPECT_EQ(again.ReadString("KavioAPI", "PortNumber", ""), "8200");
+    }
+}

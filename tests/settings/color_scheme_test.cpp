@@ -129,3 +129,43 @@ TEST(ColorScheme, ListsNamedSchemeFiles)
     EXPECT_EQ(SchemeDisplayName(installed / "gray.ini"), "Gray");
     EXPECT_EQ(SchemeDisplayName(user / "missing.ini"), "");
 }
+
+// Catches a "Scheme=" setting that reaches out of the scheme folder: "../../dev/zero" read
+// gigabytes, any other path read a file that is no scheme.
+TEST(ColorScheme, SchemeNameStaysInsideTheSchemeFolder)
+{
+    struct Case {
+        std::string name;
+        std::string path;  // "" when refused, unless the name is empty
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gray.ini", "/schemes/gray.ini", false},
+        {"\x83\x5C.ini", "/schemes/\x83\x5C.ini", false},  // "ソ": its second byte is "\"
+        {"..ini", "/schemes/..ini", false},
+        {"", "", false},
+        {"../../dev/zero", "", true},
+        {"/dev/zero", "", true},
+        {"sub/x.ini", "", true},
+        {"..", "", true},
+        {".", "", true},
+        {"..\\x.ini", "", true},
+        {std::string("a\0b", 3), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        if (!c.refused) {
+            EXPECT_EQ(SchemeFilePath(c.name, "/schemes/"), c.path);
+            continue;
+        }
+        try {
+            SchemeFilePath(c.name, "/schemes");
+            ADD_FAILURE() << "not refused";
+        } catch (const EKavioError& e) {
+            EXPECT_NE(std::string(e.what()).find("スキーム"), std::string::npos);
+        }
+    }
+    // The loader goes through it: the refused name never reaches the file system.
+    EXPECT_THROW(LoadNamedColorScheme("../../dev/zero", "/tmp/"), EKavioError);
+    EXPECT_EQ(LoadNamedColorScheme("", "/tmp/"), TColorScheme());
+}

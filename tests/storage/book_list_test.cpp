@@ -30,8 +30,8 @@ protected:
 
 }  // namespace
 
-// First start: an empty personal folder gets one book, and opening it one page, with the
-// main window's reactions writing the book list and the book file.
+// First start: an empty personal folder gets one book, listed when the owner first saves the
+// list, and opening it one page, listed in the book file at once.
 TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
 {
     TBookList books(nullptr, dir.path());
@@ -49,7 +49,6 @@ TEST_F(BookListTest, FirstStartCreatesABookWithAPage)
     books.OnChange(books);
     EXPECT_EQ(ReadRaw(ListFile()), Crlf({"mem    1.book"}));
 
-    pages.OnChangeCount = [](TPBBase& sender) { sender.Save(); };
     pages.LoadBook(&books.Books(0));
     ASSERT_EQ(pages.Count(), 1);
     EXPECT_EQ(ReadRaw(dir / "mem    2.memo"), Crlf({kPage, "Title=" + kUntitled, "Priority=3", "[EOH]"}));

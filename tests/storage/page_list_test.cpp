@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace kavio;
 using namespace kavio::test;
@@ -75,8 +77,9 @@ TEST_F(PageListTest, EachOperationRaisesItsEventsInOrder)
     const std::vector<std::string> count = {"ChangeCount", "Change"};
     const Case cases[] = {
         {"AddPage", [](PageListTest& t) { t.list.AddPage(std::make_unique<TPageData>()); }, count},
-        {"NewPage", [](PageListTest& t) { t.list.NewPage("x"); }, {"NeedDefaultTitle", "ChangeCount", "Change"}},
-        {"AddNew", [](PageListTest& t) { t.list.AddNew(); }, {"NeedDefaultTitle", "ChangeCount", "Change"}},
+        // A new page is written to the book file before anyone hears of it.
+        {"NewPage", [](PageListTest& t) { t.list.NewPage("x"); }, {"NeedDefaultTitle", "NeedPageIndex", "ChangeCount", "Change"}},
+        {"AddNew", [](PageListTest& t) { t.list.AddNew(); }, {"NeedDefaultTitle", "NeedPageIndex", "ChangeCount", "Change"}},
         {"Delete", [](PageListTest& t) { t.list.Delete(0); }, count},
         {"Extract", [](PageListTest& t) { t.list.Extract(1); }, count},
         {"Exchange", [](PageListTest& t) { t.list.Exchange(0, 1); }, {"Change"}},
@@ -90,7 +93,8 @@ TEST_F(PageListTest, EachOperationRaisesItsEventsInOrder)
              t.WriteBook({});
              t.list.LoadBook(&t.book);
          },
-         {"BookChanging", "ChangeCount", "Change", "NeedDefaultTitle", "ChangeCount", "Change", "BookChanged"}},
+         {"BookChanging", "ChangeCount", "Change", "NeedDefaultTitle", "NeedPageIndex", "ChangeCount", "Change",
+          "BookChanged"}},
         {"Save", [](PageListTest& t) { t.list.Save(); }, {"NeedPageIndex"}},
     };
     for (const Case& c : cases) {
@@ -252,32 +256,39 @@ TEST_F(PageListTest, UnreadablePagesKeepTheirRecords)
     WritePage("c.memo", "C");
     MakeUnreadable(dir / "locked.memo");
     WritePage("d.memo", "D");
-    WriteBook({"a.memo", "broken.memo", "c.memo", "locked.memo", "d.memo"});
+    // A FIFO blocked the reader for ever, /dev/zero fed it without end.
+    ASSERT_EQ(::mkfifo((dir / "fifo.memo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.memo");
+    WriteBook({"a.memo", "broken.memo", "c.memo", "locked.memo", "d.memo", "fifo.memo", "zero.memo"});
     recorder.Attach(list);
     SaveOnChange();
 
     list.LoadBook(&book);
     EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"BookChanging", "ChangeCount", "Change", "NeedPageIndex", "BookChanged"}));
-    ASSERT_EQ(list.Count(), 5);
-    const std::string titles[] = {"A", "half", "C", "", "D"};
-    const int priorities[] = {3, 2, 3, 3, 3};
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(list.Count(), 7);
+    const std::string titles[] = {"A", "half", "C", "", "D", "", ""};
+    const int priorities[] = {3, 2, 3, 3, 3, 3, 3};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(list.GetTitle(i), titles[i]);
         EXPECT_EQ(list.GetPriority(i), priorities[i]);
     }
-    ASSERT_EQ(list.LoadProblems().size(), 2u);
+    ASSERT_EQ(list.LoadProblems().size(), 4u);
     EXPECT_EQ(list.LoadProblems()[0].FileName, dir / "broken.memo");
     EXPECT_NE(list.LoadProblems()[0].Message.find("[EOH]"), std::string::npos);
     EXPECT_EQ(list.LoadProblems()[1].FileName, dir / "locked.memo");
+    EXPECT_EQ(list.LoadProblems()[2].FileName, dir / "fifo.memo");
+    EXPECT_NE(list.LoadProblems()[2].Message.find("fifo.memo"), std::string::npos);
+    EXPECT_EQ(list.LoadProblems()[3].FileName, dir / "zero.memo");
 
     EXPECT_EQ(ReadRaw(book.FileName), Crlf({kBook, "Title=Book", "Directory=" + dir.path(), "LastIndex=0", "[EOH]",
-                                            "a.memo", "broken.memo", "c.memo", "locked.memo", "d.memo"}));
+                                            "a.memo", "broken.memo", "c.memo", "locked.memo", "d.memo",
+                                            "fifo.memo", "zero.memo"}));
     EXPECT_EQ(ReadRaw(dir / "broken.memo"), broken);
 
     // The next load starts with a clean slate of problems.
     WriteRaw(dir / "broken.memo", Crlf({kPage, "[EOH]"}));
     list.LoadFromFile(book.FileName);
-    EXPECT_EQ(list.LoadProblems().size(), 1u);
+    EXPECT_EQ(list.LoadProblems().size(), 3u);
 }
 
 // A book file that cannot be read leaves no book open, so no reaction can overwrite it with the
