@@ -63,6 +63,9 @@ void TApiConnection::DropUnfinishedLine()
 {
     if (!HasUnfinishedLine())
         return;
+    const size_t lastEnd = m_data.rfind(kApiLineEnd);
+    if (lastEnd != std::string::npos && lastEnd >= m_ready)
+        m_ready = lastEnd + kApiLineEnd.size();
     Resize(m_ready);
     if (m_taken == m_data.size())
         Resize(0);

@@ -66,8 +66,9 @@ public:
     // Received bytes that do not end with CR LF yet, so none of them can run.
     bool HasUnfinishedLine() const { return m_ready < m_data.size(); }
 
-    // The client will send nothing more: an unfinished line can never complete and is dropped.
-    // Waiting lines stay.
+    // The client will send nothing more, so nothing can make all it sent end with CR LF: the
+    // complete lines it sent wait for execution like any others, and the unfinished line after
+    // them, which can never complete, is dropped.
     void DropUnfinishedLine();
 
     // Bytes held, as counted against the limit and the shared budget.

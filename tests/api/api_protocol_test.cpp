@@ -241,14 +241,22 @@ TEST(ApiConnection, SharedBudgetBoundsAllClients)
     EXPECT_EQ(second.Receive("Noop\r\n"), Result::Ok);
 }
 
-// A client that stops sending leaves its waiting lines to run; its unfinished line never can.
-TEST(ApiConnection, DroppingTheUnfinishedLineKeepsWaitingLines)
+// A client that stops sending leaves every complete line it sent to run, also those before its
+// unfinished line, which no later data can complete now; the unfinished line never runs.
+TEST(ApiConnection, DroppingTheUnfinishedLineKeepsCompleteLines)
 {
     TApiConnection connection;
     connection.Receive("a\r\nb\r\n");
-    connection.Receive("SetText never ended");
-    connection.DropUnfinishedLine();
+    connection.Receive("c\r\nd\r\nSetText never ended");
     EXPECT_EQ(TakeAll(connection), (std::vector<std::string>{"a", "b"}));
+    connection.DropUnfinishedLine();
+    EXPECT_FALSE(connection.HasUnfinishedLine());
+    EXPECT_EQ(TakeAll(connection), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(connection.HeldBytes(), 0u);
+
+    connection.Receive("\r");
+    connection.DropUnfinishedLine();
+    EXPECT_FALSE(connection.HasRequest());
     EXPECT_EQ(connection.HeldBytes(), 0u);
 }
 
