@@ -50,6 +50,18 @@ std::string TApiConnection::TakeRequest()
     // ends as a double-byte-aware one on valid text; on a stray lead byte before CR LF it still
     // ends the line there, and every line the client sent gets its reply.
     const size_t end = m_data.find(kApiLineEnd, m_taken);
+    if (end + kApiLineEnd.size() == m_data.size()) {
+        // The last line held: the buffer becomes the line, without a copy of what may be a
+        // whole page of text.
+        if (m_shared)
+            m_shared->Give(m_data.size());
+        m_data.resize(end);
+        m_data.erase(0, m_taken);
+        std::string line = std::move(m_data);
+        m_data = std::string();
+        m_taken = m_ready = 0;
+        return line;
+    }
     std::string line = m_data.substr(m_taken, end - m_taken);
     m_taken = end + kApiLineEnd.size();
     if (m_taken == m_data.size())

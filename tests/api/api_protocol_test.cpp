@@ -60,8 +60,16 @@ TEST(ApiProtocol, WireText)
     for (const Case& c : toWire)
         EXPECT_EQ(ToWireText(c.text), c.wire) << c.text;
 
-    EXPECT_EQ(FromWireText("A\rB\r"), "A\r\nB\r\n");
-    EXPECT_EQ(FromWireText(""), "");
+    const Case fromWire[] = {
+        {"A\r\nB\r\n", "A\rB\r"},
+        {"\r\n\r\n", "\r\r"},
+        {"\r\nx", "\rx"},
+        {"\x83\x5c\r\n\x83", "\x83\x5c\r\x83"},
+        {"", ""},
+        {"ab", "ab"},
+    };
+    for (const Case& c : fromWire)
+        EXPECT_EQ(FromWireText(c.wire), c.text) << c.wire;
     EXPECT_EQ(FromWireText(ToWireText("x\r\ny\r\n")), "x\r\ny\r\n");
 }
 
