@@ -79,8 +79,9 @@ TApiSocket::~TApiSocket()
         }
     }
     ::shutdown(m_fd, SHUT_WR);
-    char drop[4096];
-    while (::recv(m_fd, drop, sizeof drop, 0) > 0) {
+    // Bounded, for a client that never stops sending: its connection may then be reset.
+    char drop[65536];
+    for (int i = 0; i < 16 && ::recv(m_fd, drop, sizeof drop, 0) > 0; ++i) {
     }
     closeDescriptor();
 }
