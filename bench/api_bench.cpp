@@ -226,7 +226,7 @@ void LargeTexts(LineClient& client, const std::string& label = {})
         size_t mib;
         int repetitions;
     };
-    for (const Size size : {Size{1, 10}, Size{10, 3}, Size{50, 2}}) {
+    for (const Size size : {Size{1, 10}, Size{10, 3}, Size{50, 3}}) {
         const std::string wire = WireText(SampleText(size.mib << 20, static_cast<unsigned>(size.mib)));
         const std::string request = "SetText " + wire + "\r\n";
         CannedReplyServer setFloorServer("Successed");
@@ -237,6 +237,10 @@ void LargeTexts(LineClient& client, const std::string& label = {})
         for (int i = 0; i < size.repetitions; ++i) {
             set.push_back(SetTextMs(client, request));
             setBase.push_back(SetTextMs(setFloor, request));
+        }
+        // The page as it stays: the first GetText after a SetText may pay for converting the
+        // new text once; the median is the page being read again.
+        for (int i = 0; i < size.repetitions; ++i) {
             get.push_back(GetTextMs(client, wire.size()));
             getBase.push_back(GetTextMs(getFloor, wire.size()));
         }
