@@ -4,16 +4,29 @@
 //    100, against a Redis server's PING under the same load (redis-benchmark -c 1 -P 1 and
 //    -P 100) when one listens on --redis-port (scripts/bench starts and stops it);
 //  - GetText of a 1 MB page against the same reply bytes sent over a plain loopback socket by a
-//    small server in this benchmark.
+//    small server in this benchmark;
+//  - SetText and GetText of 1, 10 and 50 MiB of page text against the same request and reply
+//    bytes over a plain loopback socket (goal <= 3x): the whole request reaches the page file
+//    before the reply comes, so the figure is what a client waits for;
+//  - the same for the API server alone, in this process, over a host that keeps the text as a
+//    plain string: what the server, its framing and the wire conversions cost, without the
+//    memo pad and the page file.
 // The program runs as a user starts it, under the X server of $DISPLAY, with a home folder of
 // its own whose settings let the API listen on a free port. The client uses plain blocking
 // sockets, so that it is not what limits the rate.
 //
-//   api_bench [--redis-port PORT] [--program PATH]
-//                                    the benchmark, of the program built beside it or of PATH
+//   api_bench [--redis-port PORT] [--program PATH] [--large-texts]
+//                                    the benchmark, of the program built beside it or of PATH;
+//                                    --large-texts: only SetText and GetText of large pages
 //   api_bench --free-port            prints a free loopback port (for the script's Redis)
 
 #include "bench_support.h"
+
+#include "api/api_host.h"
+#include "api/api_server.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -134,28 +147,43 @@ private:
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0)
             return;
-        std::string pending;
-        char chunk[4096];
+        // Each request line is only looked through for its end, not kept: the least a server
+        // must do with it. A LF travels only as the end of a line.
+        bool lastWasCr = false;
+        std::vector<char> chunk(size_t(1) << 20);
         for (;;) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
             if (n <= 0)
                 break;
-            pending.append(chunk, static_cast<size_t>(n));
-            for (size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
-                pending.erase(0, end + 2);
-                for (size_t sent = 0; sent < m_reply.size();) {
-                    const ssize_t s = ::send(fd, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);
-                    if (s < 0 && errno == EINTR)
-                        continue;
-                    if (s < 0) {
-                        ::close(fd);
-                        return;
-                    }
-                    sent += static_cast<size_t>(s);
-                }
+            const char* data = chunk.data();
+            const size_t size = static_cast<size_t>(n);
+            for (size_t i = 0; i < size;) {
+                const void* lf = std::memchr(data + i, '\n', size - i);
+                if (!lf)
+                    break;
+                const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - data);
+                if ((at > 0 ? data[at - 1] == '\r' : lastWasCr) && !SendReply(fd))
+                    return;
+                i = at + 1;
             }
+            lastWasCr = data[size - 1] == '\r';
         }
         ::close(fd);
+    }
+
+    bool SendReply(int fd)
+    {
+        for (size_t sent = 0; sent < m_reply.size();) {
+            const ssize_t s = ::send(fd, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);
+            if (s < 0 && errno == EINTR)
+                continue;
+            if (s < 0) {
+                ::close(fd);
+                return false;
+            }
+            sent += static_cast<size_t>(s);
+        }
+        return true;
     }
 
     std::string m_reply;
@@ -176,7 +204,102 @@ double GetTextMs(LineClient& client, size_t expectedBytes)
     return ms;
 }
 
-int Run(int redisPort, const std::string& builtProgram)
+// One SetText request (the text as it travels), answered "Successed" once the text is in the
+// page.
+double SetTextMs(LineClient& client, const std::string& request)
+{
+    std::string reply;
+    const double ms = Milliseconds([&] {
+        client.Send(request);
+        reply = client.ReadLine();
+    });
+    if (reply != "Successed")
+        Fail("SetText replied \"" + reply.substr(0, 80) + "\"");
+    return ms;
+}
+
+// SetText and GetText of large pages, each beside the same bytes moved over a plain loopback
+// socket: a server that reads the request line and answers it with the same reply.
+void LargeTexts(LineClient& client, const std::string& label = {})
+{
+    struct Size {
+        size_t mib;
+        int repetitions;
+    };
+    for (const Size size : {Size{1, 10}, Size{10, 3}, Size{50, 3}}) {
+        const std::string wire = WireText(SampleText(size.mib << 20, static_cast<unsigned>(size.mib)));
+        const std::string request = "SetText " + wire + "\r\n";
+        CannedReplyServer setFloorServer("Successed");
+        CannedReplyServer getFloorServer(wire);
+        LineClient setFloor(setFloorServer.Port());
+        LineClient getFloor(getFloorServer.Port());
+        std::vector<double> set, setBase, get, getBase;
+        for (int i = 0; i < size.repetitions; ++i) {
+            set.push_back(SetTextMs(client, request));
+            setBase.push_back(SetTextMs(setFloor, request));
+        }
+        // The page as it stays: the first GetText after a SetText may pay for converting the
+        // new text once; the median is the page being read again.
+        for (int i = 0; i < size.repetitions; ++i) {
+            get.push_back(GetTextMs(client, wire.size()));
+            getBase.push_back(GetTextMs(getFloor, wire.size()));
+        }
+        const std::string mib = std::to_string(size.mib) + " MiB";
+        PrintFigure("SetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
+                    Median(set), Median(setBase), "ms", "<= 3x");
+        PrintFigure("GetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
+                    Median(get), Median(getBase), "ms", "<= 3x");
+    }
+    SetTextMs(client, "SetText\r\n");
+}
+
+// The API's view of a memo pad that is nothing but its text.
+class PlainTextHost : public kavio::ApiHost {
+public:
+    std::string AppDir() const override { return "/"; }
+    std::string PersonalDir() const override { return "/"; }
+    std::string Text() const override { return m_text; }
+    void SetText(const std::string& text) override { m_text = text; }
+    long TextLength() const override { return static_cast<long>(m_text.size()); }
+    std::string SelText() const override { return {}; }
+    void ReplaceSelection(const std::string&) override {}
+    long SelStart() const override { return 0; }
+    long SelLength() const override { return 0; }
+    void SetSelection(long, long) override {}
+    std::string SelToken() const override { return {}; }
+    std::string FindString() const override { return {}; }
+    void SetFindString(const std::string&) override {}
+    void MemoPadChange() override {}
+    int BookCount() const override { return 0; }
+    void ReloadBook() override {}
+    void ReloadPage() override {}
+    void ShowInformation(const std::string&) override {}
+
+private:
+    std::string m_text;
+};
+
+// SetText and GetText of large texts through the API server alone: the server runs on this
+// thread's event loop, the client and the floor on other threads.
+void ServerAlone(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    PlainTextHost host;
+    kavio::qt::TApiServer server(host);
+    if (!server.Open(0))
+        Fail("the API server cannot listen");
+    const int port = server.Port();
+    std::thread client([port] {
+        LineClient api(port);
+        api.ReadLine();  // the greeting
+        LargeTexts(api, "server alone, ");
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    client.join();
+}
+
+int Run(int redisPort, const std::string& builtProgram, bool largeOnly)
 {
     if (!std::getenv("DISPLAY"))
         Fail("no X server: run this under xvfb-run (scripts/bench api does)");
@@ -195,6 +318,12 @@ int Run(int redisPort, const std::string& builtProgram)
     LineClient client(shape.apiPort);
     if (client.ReadLine().rfind("Hello. This is ", 0) != 0)
         Fail("the API did not greet");
+
+    if (largeOnly) {
+        LargeTexts(client);
+        program.Stop();
+        return 0;
+    }
 
     // Warm both paths up before measuring.
     NoopSerial(client, 1000);
@@ -234,6 +363,7 @@ int Run(int redisPort, const std::string& builtProgram)
     }
     PrintFigure("GetText 1 MB page (floor: same bytes over a loopback socket)", Median(text), Median(floor),
                 "ms", "none set");
+    LargeTexts(client);
     program.Stop();
     return 0;
 }
@@ -243,6 +373,7 @@ int Run(int redisPort, const std::string& builtProgram)
 int main(int argc, char* argv[])
 {
     int redisPort = 0;
+    bool largeOnly = false;
     std::string program = KAVIO_PROGRAM;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -254,12 +385,17 @@ int main(int argc, char* argv[])
             redisPort = std::atoi(argv[++i]);
             continue;
         }
+        if (arg == "--large-texts") {
+            largeOnly = true;
+            continue;
+        }
         if (arg == "--program" && i + 1 < argc) {
             program = argv[++i];
             continue;
         }
-        std::fprintf(stderr, "usage: api_bench [--redis-port PORT] [--program PATH] | --free-port\n");
+        std::fprintf(stderr, "usage: api_bench [--redis-port PORT] [--program PATH] [--large-texts] | --free-port\n");
         return 64;
     }
-    return Run(redisPort, program);
+    ServerAlone(argc, argv);
+    return Run(redisPort, program, largeOnly);
 }

@@ -3,8 +3,12 @@
 #include "base/split_token.h"
 #include "base/wildcard.h"
 
+#include <string.h>  // memrchr
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace kavio {
 
@@ -27,34 +31,53 @@ bool AdmitClient(const std::string& address, const ApiAccess& access)
     return WildcardMatch(address, access.LeaveIPAddress, WildcardCase::Sensitive);
 }
 
-std::string ToWireText(std::string_view text)
+// Both conversions run over pages of tens of megabytes: they work in the string they are given,
+// which the caller usually hands over, so that no second page-sized buffer is needed, and they
+// move the runs between line breaks whole.
+std::string ToWireText(std::string text)
 {
-    std::string wire;
-    wire.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            wire += '\r';
-            ++i;
-        } else if (c == '\n') {
-            wire += '\r';
-        } else {
-            wire += c;
-        }
+    // Shrinks: a CR LF becomes its CR, a lone LF becomes CR.
+    size_t out = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t lf = text.find('\n', from);
+        const size_t runEnd = lf == std::string::npos ? text.size() : lf;
+        const bool afterCr = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r';
+        if (out != from)
+            std::memmove(text.data() + out, text.data() + from, runEnd - from);
+        out += runEnd - from;
+        if (lf == std::string::npos)
+            break;
+        if (!afterCr)
+            text[out++] = '\r';  // after a CR, the CR stands for both
+        from = lf + 1;
     }
-    return wire;
+    text.resize(out);
+    return text;
 }
 
-std::string FromWireText(std::string_view text)
+std::string FromWireText(std::string text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text) {
-        result += c;
-        if (c == '\r')
-            result += '\n';
+    // Grows: every CR takes a LF after it, so the runs move back from the end.
+    const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    if (breaks == 0)
+        return text;
+    size_t from = text.size();
+    size_t out = from + breaks;
+    text.resize(out);
+    while (from > 0) {
+        const void* cr = ::memrchr(text.data(), '\r', from);
+        const size_t runStart = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) + 1 : 0;
+        const size_t run = from - runStart;
+        out -= run;
+        std::memmove(text.data() + out, text.data() + runStart, run);
+        from = runStart;
+        if (!cr)
+            break;
+        text[--out] = '\n';
+        text[--out] = '\r';
+        --from;
     }
-    return result;
+    return text;
 }
 
 ApiRequest ParseRequestLine(std::string line)

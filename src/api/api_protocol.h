@@ -34,9 +34,10 @@ struct ApiAccess {
 bool AdmitClient(const std::string& address, const ApiAccess& access);
 
 // Every CR LF becomes CR, then every remaining LF becomes CR: a text fits in one reply line.
-std::string ToWireText(std::string_view text);
+// Both convert the string they are given; move a large text in to spare a copy.
+std::string ToWireText(std::string text);
 // Every CR becomes CR LF.
-std::string FromWireText(std::string_view text);
+std::string FromWireText(std::string text);
 
 struct ApiRequest {
     std::string name;

@@ -1,18 +1,18 @@
 #include "api/api_server.h"
 
-#include "api/api_connection.h"
 #include "api/api_host.h"
+#include "api/api_socket.h"
 #include "api/kavio_api.h"
 #include "config/app_settings.h"
 
 #include <QPointer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace kavio::qt {
 
@@ -20,48 +20,49 @@ namespace {
 
 // While a client's replies waiting to be sent exceed this, its requests wait: a client that
 // sends requests without reading the replies cannot make the program hold unbounded output.
-constexpr qint64 kSendBacklogLimit = qint64(64) << 20;
-// How long a connection being ended may still send before it is cut off.
+constexpr size_t kSendBacklogLimit = size_t(64) << 20;
+// How long a connection being ended may go without sending anything before it is cut off.
 constexpr int kLingerMilliseconds = 1000;
+// Read from one client per event at most, so that one fast client does not keep the window and
+// the other clients waiting; the rest is read at the next event.
+constexpr size_t kReadPerEvent = size_t(1) << 20;
+constexpr size_t kReadChunk = size_t(64) << 10;
 
-void Write(QTcpSocket* socket, std::string_view line)
-{
-    socket->write(line.data(), static_cast<qint64>(line.size()));
-    socket->write(kApiLineEnd.data(), static_cast<qint64>(kApiLineEnd.size()));
-}
+// Hands each accepted connection's descriptor over instead of wrapping it in a QTcpSocket, so
+// that TApiSocket can keep the sending side open after the client stops sending.
+class Listener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(int)> onIncoming;
 
-// Sends `line` as the connection's last and ends it so that the line arrives: the sending side
-// closes once the data has gone out, and what the peer still sends is read and dropped until it
-// closes too or the linger time runs out. (Closing a socket that holds unread data resets the
-// connection, and the peer may lose the line.) `release` frees the socket afterwards.
-template <typename Release>
-void SendLastLine(QTcpSocket* socket, std::string_view line, Release release)
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (onIncoming)
+            onIncoming(static_cast<int>(descriptor));
+        else
+            ::close(static_cast<int>(descriptor));
+    }
+};
+
+std::string WithLineEnd(std::string line)
 {
-    Write(socket, line);
-    auto closeSending = [socket] {
-        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-    };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, closeSending);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, release);
-    QTimer::singleShot(kLingerMilliseconds, socket, [socket, release] {
-        socket->abort();
-        release();
-    });
-    socket->flush();
-    closeSending();
+    line += kApiLineEnd;
+    return line;
 }
 
 }  // namespace
 
 struct TApiServer::Client {
-    explicit Client(QTcpSocket* s, size_t limit) : socket(s), connection(limit) {}
+    Client(TApiSocket* s, size_t limit, TApiMemoryBudget* budget) : socket(s), connection(limit, budget) {}
 
-    QPointer<QTcpSocket> socket;
+    QPointer<TApiSocket> socket;
     TApiConnection connection;
+    QPointer<QTimer> idle;  // a child of the socket
     // A request of this client is executing; a modal box may be open below it.
     bool running = false;
+    // The client sends nothing more; its waiting requests still run.
+    bool peerFinished = false;
     // The connection has ended; nothing more is executed or sent.
     bool ended = false;
     // The socket is to be freed once the running request returns.
@@ -79,22 +80,17 @@ struct TApiServer::Client {
 };
 
 TApiServer::TApiServer(ApiHost& host, QObject* parent)
-    : QObject(parent),
-      m_host(host),
-      m_server(new QTcpServer(this)),
-      m_receiveLimit(TApiConnection::kDefaultLimit)
+    : QObject(parent), m_host(host), m_server(new Listener(this))
 {
-    m_server->setMaxPendingConnections(kPendingConnections);
     m_server->setListenBacklogSize(kPendingConnections);
-    connect(m_server, &QTcpServer::newConnection, this, &TApiServer::AcceptPending);
+    static_cast<Listener*>(m_server)->onIncoming = [this](int descriptor) { Accept(descriptor); };
 }
 
 TApiServer::~TApiServer()
 {
     Close();
-    // Give the goodbye lines their chance to leave before the sockets go with the listener.
-    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>())
-        socket->flush();
+    // The ending sockets are children of this object; each sends what it can of its goodbye line
+    // as it is destroyed.
 }
 
 void TApiServer::ApplySettings(const TAppSettings& settings)
@@ -124,6 +120,15 @@ void TApiServer::Close()
     m_server->close();
 }
 
+void TApiServer::SetIdleTimeout(int milliseconds)
+{
+    m_idleMilliseconds = milliseconds;
+    for (const std::shared_ptr<Client>& client : m_clients) {
+        if (client->idle)
+            client->idle->setInterval(milliseconds);  // a running timer starts again
+    }
+}
+
 bool TApiServer::IsListening() const
 {
     return m_server->isListening();
@@ -134,70 +139,93 @@ quint16 TApiServer::Port() const
     return m_server->serverPort();
 }
 
-void TApiServer::AcceptPending()
+void TApiServer::Accept(int descriptor)
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        const std::string address = socket->peerAddress().toString().toStdString();
-        if (!AdmitClient(address, m_access) || ClientCount() >= kMaxClients) {
-            Refuse(socket);
-            continue;
-        }
-        auto client = std::make_shared<Client>(socket, m_receiveLimit);
-        m_clients.push_back(client);
-        // Data beyond this waits in the system's buffers while a request runs (flow control).
-        socket->setReadBufferSize(static_cast<qint64>(m_receiveLimit));
-        std::weak_ptr<Client> weak = client;
-        connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
-            if (auto c = weak.lock())
-                Read(c);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, weak] {
-            if (auto c = weak.lock())
-                Run(c);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
-            if (auto c = weak.lock()) {
-                c->ended = true;
-                Forget(c);
-                c->ReleaseSocket();
-            }
-        });
-        Write(socket, ApiGreetingLine());
-        if (socket->bytesAvailable() > 0)
-            Read(client);
+    auto* socket = new TApiSocket(descriptor, this);
+    connect(socket, &TApiSocket::closed, socket, &QObject::deleteLater);
+    if (!AdmitClient(socket->PeerAddress(), m_access)) {
+        socket->SendLastLine(kApiBlockedLine, kLingerMilliseconds);
+        return;
     }
-}
+    // A full server says goodbye instead of the greeting: the address is welcome, there is just
+    // no place now.
+    if (ClientCount() >= kMaxClients) {
+        socket->SendLastLine(ApiGoodbyeLine(), kLingerMilliseconds);
+        return;
+    }
+    disconnect(socket, &TApiSocket::closed, socket, &QObject::deleteLater);
 
-void TApiServer::Refuse(QTcpSocket* socket)
-{
-    SendLastLine(socket, kApiBlockedLine, [socket] { socket->deleteLater(); });
+    auto client = std::make_shared<Client>(socket, m_receiveLimit, &m_budget);
+    m_clients.push_back(client);
+    client->idle = new QTimer(socket);
+    client->idle->setSingleShot(true);
+    client->idle->setInterval(m_idleMilliseconds);
+
+    std::weak_ptr<Client> weak = client;
+    connect(socket, &TApiSocket::readable, this, [this, weak] {
+        if (auto c = weak.lock())
+            Read(c);
+    });
+    connect(socket, &TApiSocket::bytesSent, this, [this, weak] {
+        if (auto c = weak.lock())
+            Run(c);
+    });
+    connect(socket, &TApiSocket::closed, this, [this, weak] {
+        if (auto c = weak.lock())
+            DropClient(c);
+    });
+    connect(client->idle, &QTimer::timeout, this, [this, weak] {
+        if (auto c = weak.lock())
+            IdleTimeout(c);
+    });
+    socket->Send(WithLineEnd(ApiGreetingLine()));
+    socket->Flush();
 }
 
 void TApiServer::Read(const std::shared_ptr<Client>& client)
 {
-    // Data that arrives while a request of this client runs stays in the socket (its signal is
-    // not raised again meanwhile), so look again after each run.
-    while (!client->ended && client->socket && client->socket->bytesAvailable() > 0) {
-        const QByteArray data = client->socket->readAll();
-        if (client->connection.Receive(std::string_view(data.constData(), data.size())) ==
-            TApiConnection::ReceiveResult::Overflow) {
-            EndClient(client);
+    char chunk[kReadChunk];
+    for (size_t total = 0; total < kReadPerEvent;) {
+        if (client->ended || client->peerFinished || !client->socket)
             return;
+        size_t count = 0;
+        switch (client->socket->Read(chunk, sizeof chunk, &count)) {
+        case TApiSocket::ReadStatus::Data:
+            total += count;
+            if (client->connection.Receive(std::string_view(chunk, count)) ==
+                TApiConnection::ReceiveResult::Overflow) {
+                EndClient(client);
+                return;
+            }
+            continue;
+        case TApiSocket::ReadStatus::Finished:
+            client->peerFinished = true;
+            client->connection.DropUnfinishedLine();
+            break;
+        case TApiSocket::ReadStatus::Failed:
+            return;  // the socket reported closed(); the client is dropped
+        case TApiSocket::ReadStatus::Nothing:
+            break;
         }
-        if (client->running)
-            return;  // the running request's loop takes the new lines
-        Run(client);
+        break;
     }
+    if (client->idle) {
+        if (client->connection.HasUnfinishedLine())
+            client->idle->start();
+        else
+            client->idle->stop();
+    }
+    Run(client);
 }
 
 void TApiServer::Run(const std::shared_ptr<Client>& client)
 {
-    if (client->running)
+    if (client->running || client->ended)
         return;
     client->running = true;
     while (!client->ended && client->socket && client->connection.HasRequest()) {
-        if (client->socket->bytesToWrite() > kSendBacklogLimit)
-            break;  // resumed by bytesWritten
+        if (client->socket->BytesToSend() > kSendBacklogLimit)
+            break;  // resumed by bytesSent
         std::string reply;
         try {
             reply = ExecuteRequestLine(m_host, client->connection.TakeRequest());
@@ -207,25 +235,73 @@ void TApiServer::Run(const std::shared_ptr<Client>& client)
         }
         if (client->ended || !client->socket)
             break;
-        Write(client->socket, reply);
+        client->socket->Send(WithLineEnd(std::move(reply)));
     }
     client->running = false;
-    if (client->releaseWhenDone && client->socket)
-        client->socket->deleteLater();
+    if (client->releaseWhenDone) {
+        if (client->socket)
+            client->socket->deleteLater();
+        return;
+    }
+    if (client->ended || !client->socket)
+        return;
+    client->socket->Flush();
+    // A client that sends nothing more gets the goodbye line after its last reply.
+    if (client->peerFinished && !client->connection.HasRequest())
+        EndClient(client);
 }
 
+// The client has sent an unfinished line and nothing more for the idle time.
+void TApiServer::IdleTimeout(const std::shared_ptr<Client>& client)
+{
+    if (client->ended || !client->connection.HasUnfinishedLine())
+        return;
+    if (client->running || client->connection.HasRequest()) {
+        client->idle->start();  // the program keeps it waiting, not the other way round
+        return;
+    }
+    EndClient(client);
+}
+
+// Ends the connection with the goodbye line after the replies already queued.
 void TApiServer::EndClient(std::shared_ptr<Client> client)
 {
+    if (client->ended)
+        return;
     client->ended = true;
     Forget(client);
-    QTcpSocket* socket = client->socket;
+    TApiSocket* socket = client->socket;
     if (!socket)
         return;
     socket->disconnect(this);
-    SendLastLine(socket, ApiGoodbyeLine(), [client] { client->ReleaseSocket(); });
+    if (client->idle)
+        client->idle->stop();
+    // The client itself goes (and what it held with it) unless one of its requests still runs.
+    std::weak_ptr<Client> weak = client;
+    connect(socket, &TApiSocket::closed, this, [weak, socket] {
+        if (auto c = weak.lock())
+            c->ReleaseSocket();
+        else
+            socket->deleteLater();
+    });
+    socket->SendLastLine(ApiGoodbyeLine(), kLingerMilliseconds);
 }
 
-void TApiServer::Forget(std::shared_ptr<Client> client)
+// The connection broke or closed: nothing can reach the client any more.
+void TApiServer::DropClient(std::shared_ptr<Client> client)
+{
+    if (client->ended)
+        return;
+    client->ended = true;
+    Forget(client);
+    if (TApiSocket* socket = client->socket) {
+        socket->disconnect(this);
+        socket->Abort();
+    }
+    client->ReleaseSocket();
+}
+
+void TApiServer::Forget(const std::shared_ptr<Client>& client)
 {
     std::erase(m_clients, client);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/api_connection.h"
 #include "api/api_protocol.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace kavio {
 class ApiHost;
@@ -19,14 +19,28 @@ struct TAppSettings;
 
 namespace kavio::qt {
 
+class TApiSocket;
+
 // The API's TCP listener on all IPv4 addresses, on the GUI thread. Admitted clients get the
 // greeting; each chunk of received data that ends with CR LF is split into request lines, which
-// run one at a time against the host, with one reply line each, in order. A refused client gets
-// the blocked line and is closed; nothing it sends runs.
+// run one at a time against the host, with one reply line each, in order. A client from an
+// address that is not admitted gets the blocked line and is closed; nothing it sends runs.
+//
+// A connection ends with the goodbye line, after the replies of every request that ran:
+//  - when the client has shut down its sending side, or has closed: every complete line it sent
+//    still runs, and an unfinished line after them is dropped;
+//  - when it holds more received bytes than its limit, or when all clients together would hold
+//    more than the total limit (what it sent is dropped);
+//  - when it has sent an unfinished line and nothing more for the idle time;
+//  - when the listener closes (settings applied, shut-down).
+// A new client while all kMaxClients places are taken gets the goodbye line at once and is
+// closed; the blocked line is kept for addresses that are not admitted.
 class TApiServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxClients = 64;
+    static constexpr size_t kTotalReceiveLimit = TApiMemoryBudget::kDefaultLimit;
+    static constexpr int kIdleMilliseconds = 60000;
     // Connections waiting to be accepted. A queue shorter than the client limit makes the
     // system drop connections it has already completed when many clients arrive at once, and
     // those clients would wait for ever for a greeting; so every one is queued and then greeted
@@ -50,8 +64,16 @@ public:
     void SetAccess(const ApiAccess& access) { m_access = access; }
     const ApiAccess& Access() const { return m_access; }
 
-    // The most bytes one client may have waiting; exceeding it ends the connection.
+    // The most bytes one client may have waiting (received and not yet run), and all clients
+    // together; exceeding either ends the connection that would exceed it. A new per-client
+    // limit applies to clients that connect afterwards.
     void SetReceiveLimit(size_t bytes) { m_receiveLimit = bytes; }
+    void SetTotalReceiveLimit(size_t bytes) { m_budget.SetLimit(bytes); }
+    size_t HeldBytes() const { return m_budget.Used(); }
+
+    // How long a client that has sent an unfinished line may send nothing more before it is
+    // ended; a new time applies to the clients connected now as well.
+    void SetIdleTimeout(int milliseconds);
 
     bool IsListening() const;
     quint16 Port() const;
@@ -66,17 +88,21 @@ signals:
 private:
     struct Client;
 
-    void AcceptPending();
-    void Refuse(QTcpSocket* socket);
+    void Accept(int descriptor);
     void Read(const std::shared_ptr<Client>& client);
     void Run(const std::shared_ptr<Client>& client);
+    void IdleTimeout(const std::shared_ptr<Client>& client);
     void EndClient(std::shared_ptr<Client> client);
-    void Forget(std::shared_ptr<Client> client);
+    void DropClient(std::shared_ptr<Client> client);
+    void Forget(const std::shared_ptr<Client>& client);
 
     ApiHost& m_host;
     QTcpServer* m_server;
     ApiAccess m_access;
-    size_t m_receiveLimit;
+    size_t m_receiveLimit = TApiConnection::kDefaultLimit;
+    int m_idleMilliseconds = kIdleMilliseconds;
+    // Declared before the clients, whose connections draw on it.
+    TApiMemoryBudget m_budget{kTotalReceiveLimit};
     std::vector<std::shared_ptr<Client>> m_clients;  // in the order they connected
 };
 

@@ -61,83 +61,83 @@ const TKavioAPI::Entry* TKavioAPI::Find(std::string_view name)
     return nullptr;
 }
 
-std::optional<std::string> TKavioAPI::Call(std::string_view name, const std::string& argument)
+std::optional<std::string> TKavioAPI::Call(std::string_view name, std::string argument)
 {
     const Entry* entry = Find(name);
     if (!entry)
         return std::nullopt;
-    return (this->*entry->function)(argument);
+    return (this->*entry->function)(std::move(argument));
 }
 
-std::string TKavioAPI::GetAppDir(const std::string&)
+std::string TKavioAPI::GetAppDir(std::string)
 {
     return ToWireText(WithTrailingSlash(m_host.AppDir()));
 }
 
-std::string TKavioAPI::GetPersonalDir(const std::string&)
+std::string TKavioAPI::GetPersonalDir(std::string)
 {
     return ToWireText(WithTrailingSlash(m_host.PersonalDir()));
 }
 
-std::string TKavioAPI::GetText(const std::string&)
+std::string TKavioAPI::GetText(std::string)
 {
     return ToWireText(m_host.Text());
 }
 
-std::string TKavioAPI::SetText(const std::string& argument)
+std::string TKavioAPI::SetText(std::string argument)
 {
-    m_host.SetText(FromWireText(argument));
+    m_host.SetText(FromWireText(std::move(argument)));
     m_host.MemoPadChange();
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::GetSelText(const std::string&)
+std::string TKavioAPI::GetSelText(std::string)
 {
     return ToWireText(m_host.SelText());
 }
 
-std::string TKavioAPI::SetSelText(const std::string& argument)
+std::string TKavioAPI::SetSelText(std::string argument)
 {
-    m_host.ReplaceSelection(FromWireText(argument));
+    m_host.ReplaceSelection(FromWireText(std::move(argument)));
     m_host.MemoPadChange();
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::GetHighLight(const std::string&)
+std::string TKavioAPI::GetHighLight(std::string)
 {
     return ToWireText(m_host.FindString());
 }
 
-std::string TKavioAPI::SetHighLight(const std::string& argument)
+std::string TKavioAPI::SetHighLight(std::string argument)
 {
-    m_host.SetFindString(FromWireText(argument));
+    m_host.SetFindString(FromWireText(std::move(argument)));
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::GetSelToken(const std::string&)
+std::string TKavioAPI::GetSelToken(std::string)
 {
     return ToWireText(m_host.SelToken());
 }
 
-std::string TKavioAPI::GetSelStart(const std::string&)
+std::string TKavioAPI::GetSelStart(std::string)
 {
     return std::to_string(m_host.SelStart());
 }
 
-std::string TKavioAPI::SetSelStart(const std::string& argument)
+std::string TKavioAPI::SetSelStart(std::string argument)
 {
     const long start = std::clamp(ReadApiInteger(argument), 0L, m_host.TextLength());
     m_host.SetSelection(start, 0);
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::GetSelLength(const std::string&)
+std::string TKavioAPI::GetSelLength(std::string)
 {
     return std::to_string(m_host.SelLength());
 }
 
 // A length of 0 or less leaves a caret at the selection start.
-std::string TKavioAPI::SetSelLength(const std::string& argument)
+std::string TKavioAPI::SetSelLength(std::string argument)
 {
     const long start = std::clamp(m_host.SelStart(), 0L, m_host.TextLength());
     const long length = std::clamp(ReadApiInteger(argument), 0L, m_host.TextLength() - start);
@@ -145,39 +145,39 @@ std::string TKavioAPI::SetSelLength(const std::string& argument)
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::GetBookCount(const std::string&)
+std::string TKavioAPI::GetBookCount(std::string)
 {
     return std::to_string(m_host.BookCount());
 }
 
-std::string TKavioAPI::GetBook(const std::string&)
+std::string TKavioAPI::GetBook(std::string)
 {
     return {};
 }
 
-std::string TKavioAPI::GetPage(const std::string&)
+std::string TKavioAPI::GetPage(std::string)
 {
     return {};
 }
 
-std::string TKavioAPI::ReloadBook(const std::string&)
+std::string TKavioAPI::ReloadBook(std::string)
 {
     m_host.ReloadBook();
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::ReloadPage(const std::string&)
+std::string TKavioAPI::ReloadPage(std::string)
 {
     m_host.ReloadPage();
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::Noop(const std::string&)
+std::string TKavioAPI::Noop(std::string)
 {
     return std::string(kApiSuccess);
 }
 
-std::string TKavioAPI::Echo(const std::string& argument)
+std::string TKavioAPI::Echo(std::string argument)
 {
     m_host.ShowInformation(argument);
     return std::string(kApiSuccess);
@@ -187,7 +187,7 @@ std::string ExecuteRequestLine(ApiHost& host, std::string line)
 {
     ApiRequest request = ParseRequestLine(std::move(line));
     TKavioAPI api(host);
-    return api.Call(request.name, request.argument).value_or(std::string(kApiNotFoundLine));
+    return api.Call(request.name, std::move(request.argument)).value_or(std::string(kApiNotFoundLine));
 }
 
 }  // namespace kavio

@@ -15,7 +15,7 @@ class TKavioAPI {
 public:
     explicit TKavioAPI(ApiHost& host) : m_host(host) {}
 
-    using Function = std::string (TKavioAPI::*)(const std::string& argument);
+    using Function = std::string (TKavioAPI::*)(std::string argument);
     struct Entry {
         std::string_view name;
         Function function;
@@ -27,29 +27,29 @@ public:
     static const Entry* Find(std::string_view name);
 
     // Runs the function called `name`; nothing when there is none. Errors of the host pass
-    // through.
-    std::optional<std::string> Call(std::string_view name, const std::string& argument);
+    // through. The argument is handed over: a SetText argument may be a whole page.
+    std::optional<std::string> Call(std::string_view name, std::string argument);
 
-    std::string GetAppDir(const std::string& argument);
-    std::string GetPersonalDir(const std::string& argument);
-    std::string GetText(const std::string& argument);
-    std::string SetText(const std::string& argument);
-    std::string GetSelText(const std::string& argument);
-    std::string SetSelText(const std::string& argument);
-    std::string GetHighLight(const std::string& argument);
-    std::string SetHighLight(const std::string& argument);
-    std::string GetSelToken(const std::string& argument);
-    std::string GetSelStart(const std::string& argument);
-    std::string SetSelStart(const std::string& argument);
-    std::string GetSelLength(const std::string& argument);
-    std::string SetSelLength(const std::string& argument);
-    std::string GetBookCount(const std::string& argument);
-    std::string GetBook(const std::string& argument);
-    std::string GetPage(const std::string& argument);
-    std::string ReloadBook(const std::string& argument);
-    std::string ReloadPage(const std::string& argument);
-    std::string Noop(const std::string& argument);
-    std::string Echo(const std::string& argument);
+    std::string GetAppDir(std::string argument);
+    std::string GetPersonalDir(std::string argument);
+    std::string GetText(std::string argument);
+    std::string SetText(std::string argument);
+    std::string GetSelText(std::string argument);
+    std::string SetSelText(std::string argument);
+    std::string GetHighLight(std::string argument);
+    std::string SetHighLight(std::string argument);
+    std::string GetSelToken(std::string argument);
+    std::string GetSelStart(std::string argument);
+    std::string SetSelStart(std::string argument);
+    std::string GetSelLength(std::string argument);
+    std::string SetSelLength(std::string argument);
+    std::string GetBookCount(std::string argument);
+    std::string GetBook(std::string argument);
+    std::string GetPage(std::string argument);
+    std::string ReloadBook(std::string argument);
+    std::string ReloadPage(std::string argument);
+    std::string Noop(std::string argument);
+    std::string Echo(std::string argument);
 
 private:
     ApiHost& m_host;

@@ -182,6 +182,10 @@ int Run(const Options& options)
         throw Failure(kExitUnavailable,
                       "Kavio on " + options.host + ":" + options.port +
                           " refused the connection (it does not accept this address)");
+    // A full server says goodbye at once.
+    if (greeting == ApiGoodbyeLine())
+        throw Failure(kExitUnavailable, "Kavio on " + options.host + ":" + options.port +
+                                            " has no free connection now; try again later");
 
     auto request = [&connection](const std::string& line) {
         connection.Send(ToWire(line));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -58,8 +60,16 @@ TEST(ApiProtocol, WireText)
     for (const Case& c : toWire)
         EXPECT_EQ(ToWireText(c.text), c.wire) << c.text;
 
-    EXPECT_EQ(FromWireText("A\rB\r"), "A\r\nB\r\n");
-    EXPECT_EQ(FromWireText(""), "");
+    const Case fromWire[] = {
+        {"A\r\nB\r\n", "A\rB\r"},
+        {"\r\n\r\n", "\r\r"},
+        {"\r\nx", "\rx"},
+        {"\x83\x5c\r\n\x83", "\x83\x5c\r\x83"},
+        {"", ""},
+        {"ab", "ab"},
+    };
+    for (const Case& c : fromWire)
+        EXPECT_EQ(FromWireText(c.wire), c.text) << c.wire;
     EXPECT_EQ(FromWireText(ToWireText("x\r\ny\r\n")), "x\r\ny\r\n");
 }
 
@@ -155,6 +165,107 @@ TEST(ApiConnection, LimitCoversBufferAndQueue)
     EXPECT_EQ(exact.Receive(std::string(14, 'x') + "\r\n"), TApiConnection::ReceiveResult::Ok);
     EXPECT_EQ(exact.TakeRequest(), std::string(14, 'x'));
     EXPECT_EQ(exact.Receive(std::string(16, 'y')), TApiConnection::ReceiveResult::Ok);
+
+    // Lines already run stop counting once they are half of what is held, so a client that
+    // keeps a steady stream of requests going is not cut off.
+    TApiConnection steady(16);
+    EXPECT_EQ(steady.Receive("aaaaaa\r\nbbbbbb\r\n"), TApiConnection::ReceiveResult::Ok);
+    EXPECT_EQ(steady.TakeRequest(), "aaaaaa");
+    EXPECT_EQ(steady.HeldBytes(), 8u);
+    EXPECT_EQ(steady.Receive("cccccc\r\n"), TApiConnection::ReceiveResult::Ok);
+    EXPECT_EQ(TakeAll(steady), (std::vector<std::string>{"bbbbbb", "cccccc"}));
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Catches a per-line cost on top of the bytes: 8 MiB of bare CR LF are 4 million empty
+// requests, which as separate strings took some 16 times their bytes.
+TEST(ApiConnection, QueuedLinesCostTheirBytes)
+{
+    constexpr size_t kBytes = size_t(8) << 20;
+    const std::string chunk = [] {
+        std::string c;
+        for (int i = 0; i < 32768; ++i)
+            c += "\r\n";
+        return c;
+    }();
+    const size_t before = HeapInUse();
+    {
+        TApiConnection connection;
+        for (size_t received = 0; received < kBytes; received += chunk.size())
+            ASSERT_EQ(connection.Receive(chunk), TApiConnection::ReceiveResult::Ok);
+        EXPECT_EQ(connection.HeldBytes(), kBytes);
+        const size_t grown = HeapInUse() - before;
+        EXPECT_LE(grown, 2 * kBytes) << "holding " << kBytes << " bytes of requests took " << grown;
+
+        size_t lines = 0;
+        while (connection.HasRequest()) {
+            ASSERT_EQ(connection.TakeRequest(), "");
+            ++lines;
+        }
+        EXPECT_EQ(lines, kBytes / 2);
+        EXPECT_EQ(connection.HeldBytes(), 0u);
+        EXPECT_LE(HeapInUse(), before + (size_t(1) << 20)) << "an emptied connection kept its memory";
+    }
+}
+
+// Catches clients that each stay under their own limit but together hold without bound: the
+// connection that would pass the shared budget is the one cut off, and bytes come back to the
+// budget as lines are taken, dropped or the connection goes.
+TEST(ApiConnection, SharedBudgetBoundsAllClients)
+{
+    using Result = TApiConnection::ReceiveResult;
+    TApiMemoryBudget budget(20);
+    TApiConnection first(16, &budget);
+    TApiConnection second(16, &budget);
+
+    EXPECT_EQ(first.Receive("Noop\r\nEcho abcd"), Result::Ok);  // 6 waiting, 9 unfinished
+    EXPECT_EQ(second.Receive("Noop"), Result::Ok);
+    EXPECT_EQ(budget.Used(), 19u);
+    EXPECT_EQ(second.Receive("\r\n"), Result::Overflow);
+    EXPECT_EQ(second.HeldBytes(), 0u);
+    EXPECT_FALSE(second.HasRequest());
+    EXPECT_EQ(budget.Used(), 15u);
+
+    // The first client goes on as before.
+    EXPECT_EQ(first.TakeRequest(), "Noop");
+    EXPECT_TRUE(first.HasUnfinishedLine());
+    first.DropUnfinishedLine();
+    EXPECT_FALSE(first.HasUnfinishedLine());
+    EXPECT_EQ(first.HeldBytes(), 0u);
+    EXPECT_EQ(budget.Used(), 0u);
+
+    {
+        TApiConnection third(16, &budget);
+        EXPECT_EQ(third.Receive(std::string(16, 'x')), Result::Ok);
+        EXPECT_EQ(second.Receive("Noop\r\n"), Result::Overflow);  // 22 would pass 20
+        EXPECT_EQ(budget.Used(), 16u);
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+    EXPECT_EQ(second.Receive("Noop\r\n"), Result::Ok);
+}
+
+// A client that stops sending leaves every complete line it sent to run, also those before its
+// unfinished line, which no later data can complete now; the unfinished line never runs.
+TEST(ApiConnection, DroppingTheUnfinishedLineKeepsCompleteLines)
+{
+    TApiConnection connection;
+    connection.Receive("a\r\nb\r\n");
+    connection.Receive("c\r\nd\r\nSetText never ended");
+    EXPECT_EQ(TakeAll(connection), (std::vector<std::string>{"a", "b"}));
+    connection.DropUnfinishedLine();
+    EXPECT_FALSE(connection.HasUnfinishedLine());
+    EXPECT_EQ(TakeAll(connection), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(connection.HeldBytes(), 0u);
+
+    connection.Receive("\r");
+    connection.DropUnfinishedLine();
+    EXPECT_FALSE(connection.HasRequest());
+    EXPECT_EQ(connection.HeldBytes(), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 using kavio::ApiAccess;
@@ -47,6 +49,18 @@ public:
         socket.flush();
     }
 
+    // Sends `data` and stops sending, once all of it has left (the server answers on this
+    // thread, so wait with the event loop running).
+    void SendAndStop(const QByteArray& data)
+    {
+        Send(data);
+        QElapsedTimer timer;
+        timer.start();
+        while (socket.bytesToWrite() > 0 && timer.elapsed() < 20000)
+            QTest::qWait(5);
+        ::shutdown(static_cast<int>(socket.socketDescriptor()), SHUT_WR);
+    }
+
     // Waits until `count` lines have arrived (or the time is up) and returns the lines received.
     QList<QByteArray> Lines(int count, int timeoutMs = 5000)
     {
@@ -74,6 +88,15 @@ public:
     QByteArray received;
     bool closed = false;
 };
+
+// Closes the connection with a reset instead of the orderly end.
+void Reset(QTcpSocket& socket)
+{
+    const linger immediately{1, 0};
+    ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+                 sizeof immediately);
+    socket.abort();
+}
 
 quint16 FreePort()
 {
@@ -154,7 +177,8 @@ private slots:
         QCOMPARE(allowed.Lines(2), (QList<QByteArray>{kGreeting.chopped(2), "kept"}));
     }
 
-    // The 65th client at once is refused like a blocked address; a freed place is usable again.
+    // The 65th client at once gets the goodbye line, not the blocked line kept for addresses
+    // that are not admitted, and is closed; a freed place is usable again.
     void clientLimit()
     {
         std::vector<std::unique_ptr<TestClient>> clients;
@@ -167,7 +191,7 @@ private slots:
         TestClient extra(port);
         extra.Send("SetText lost\r\n");
         QVERIFY(extra.WaitClosed());
-        QCOMPARE(extra.received, kBlocked);
+        QCOMPARE(extra.received, kGoodbye);
         QCOMPARE(host->text, std::string());
 
         clients.pop_back();
@@ -175,6 +199,46 @@ private slots:
         TestClient again(port);
         again.Send("Noop\r\n");
         QCOMPARE(again.Lines(2).value(1), QByteArray("Successed"));
+    }
+
+    // Catches idle clients holding every place for ever: a client whose unfinished line has seen
+    // nothing more for the idle time gets the goodbye line and is closed, which frees places of
+    // a full server. A client that keeps sending, or has sent nothing or only whole requests,
+    // stays.
+    void idleClients()
+    {
+        std::vector<std::unique_ptr<TestClient>> stalled;
+        for (int i = 0; i < TApiServer::kMaxClients - 3; ++i) {
+            stalled.push_back(std::make_unique<TestClient>(port));
+            QCOMPARE(stalled.back()->Lines(1).size(), 1);
+            stalled.back()->Send("SetText stalled");
+        }
+        TestClient silent(port);
+        TestClient served(port);
+        TestClient trickling(port);
+        for (TestClient* client : {&silent, &served, &trickling})
+            QCOMPARE(client->Lines(1).size(), 1);
+        served.Send("Noop\r\n");
+        QCOMPARE(served.Lines(2).value(1), QByteArray("Successed"));
+        QCOMPARE(server->ClientCount(), TApiServer::kMaxClients);
+
+        server->SetIdleTimeout(300);
+        for (const char c : QByteArray("SetText slow")) {
+            trickling.Send(QByteArray(1, c));
+            QTest::qWait(80);
+        }
+        for (auto& client : stalled) {
+            QVERIFY(client->WaitClosed());
+            QCOMPARE(client->received, kGreeting + kGoodbye);
+        }
+        QCOMPARE(server->ClientCount(), 3);
+        trickling.Send("\r\n");
+        QCOMPARE(trickling.Lines(2).value(1), QByteArray("Successed"));
+        QCOMPARE(host->text, std::string("slow"));
+        TestClient next(port);
+        QCOMPARE(next.Lines(1).value(0), kGreeting.chopped(2));
+        QTest::qWait(400);
+        QVERIFY(!silent.closed && !served.closed && !trickling.closed && !next.closed);
     }
 
     // A client sending more than the limit without a line end is dropped with the goodbye line;
@@ -192,6 +256,35 @@ private slots:
         TestClient next(port);
         next.Send("Noop\r\n");
         QCOMPARE(next.Lines(2).value(1), QByteArray("Successed"));
+    }
+
+    // Catches clients that each stay under their own limit but together hold without bound: the
+    // one that would pass the total gets the goodbye line and what it sent is dropped; the others
+    // are served on.
+    void totalReceiveLimit()
+    {
+        constexpr qsizetype kPart = 900 << 10;
+        server->SetReceiveLimit(1 << 20);
+        server->SetTotalReceiveLimit(2 << 20);
+        TestClient first(port);
+        TestClient second(port);
+        TestClient third(port);
+        for (TestClient* client : {&first, &second, &third})
+            QCOMPARE(client->Lines(1).size(), 1);
+        first.Send(QByteArray(kPart, 'a'));
+        QTRY_COMPARE(server->HeldBytes(), size_t(kPart));
+        second.Send(QByteArray(kPart, 'b'));
+        QTRY_COMPARE(server->HeldBytes(), size_t(2 * kPart));
+        third.Send(QByteArray(kPart, 'c'));
+        QVERIFY(third.WaitClosed());
+        QCOMPARE(third.received, kGreeting + kGoodbye);
+        QCOMPARE(server->HeldBytes(), size_t(2 * kPart));
+
+        first.Send("\r\n");
+        second.Send("\r\n");
+        QCOMPARE(first.Lines(2).value(1), QByteArray("Function NotFound"));
+        QCOMPARE(second.Lines(2).value(1), QByteArray("Function NotFound"));
+        QCOMPARE(server->HeldBytes(), size_t(0));
     }
 
     // While Echo's box is open, the same client's later lines wait and then run once, in order;
@@ -230,35 +323,82 @@ private slots:
         QCOMPARE(echoing->Lines(4, 0).size(), 4);  // nothing ran twice
     }
 
-    // The connection ends while its Echo box is open: nothing crashes when the box returns, and
-    // the lines queued behind it do not run.
+    // The connection ends while its Echo box is open. A client that only stopped sending still
+    // gets the replies of the Echo and of the line queued behind it, which runs, and then the
+    // goodbye line; a client that reset the connection is gone, and nothing of it runs after the
+    // box; re-applied settings end the connection with the goodbye line.
     void connectionEndsDuringEcho_data()
     {
-        QTest::addColumn<bool>("serverCloses");
-        QTest::newRow("client leaves") << false;
-        QTest::newRow("settings re-applied") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("client stops sending")
+            << "shutdown" << QByteArray("after") << kGreeting + "Successed\r\nSuccessed\r\n" + kGoodbye;
+        QTest::newRow("client resets") << "reset" << QByteArray() << kGreeting;
+        QTest::newRow("settings re-applied") << "close" << QByteArray() << kGreeting + kGoodbye;
     }
     void connectionEndsDuringEcho()
     {
-        QFETCH(bool, serverCloses);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, received);
         TestClient client(port);
         QCOMPARE(client.Lines(1).size(), 1);
         host->onShow = [&](const std::string&) {
-            if (serverCloses)
+            if (how == "close")
                 server->Close();
+            else if (how == "shutdown")
+                ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
             else
-                client.socket.abort();
+                Reset(client.socket);
             QTest::qWait(200);
         };
-        client.Send("Echo x\r\nSetText lost\r\n");
+        client.Send("Echo x\r\nSetText after\r\n");
         QTRY_COMPARE(host->shown.size(), size_t(1));
         QTRY_COMPARE(server->ClientCount(), 0);
         QTest::qWait(100);
-        QCOMPARE(host->text, std::string());
-        if (serverCloses) {
+        QCOMPARE(host->text, text.toStdString());
+        if (how != "reset") {
             QVERIFY(client.WaitClosed());
-            QCOMPARE(client.received, kGreeting + kGoodbye);
+            QCOMPARE(client.received, received);
         }
+    }
+
+    // Catches replies lost on a half-closed connection: a client that sends its requests and
+    // shuts down its sending side reads every reply, then the goodbye line, then the end. An
+    // unfinished line can never complete, so it does not run.
+    void clientStopsSending_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("requests")
+            << QByteArray("SetText a\r\nGetText\r\n") << QList<QByteArray>{"Successed", "a"}
+            << QByteArray("a");
+        QTest::newRow("unfinished line")
+            << QByteArray("SetText b\r\nSetText lost") << QList<QByteArray>{"Successed"}
+            << QByteArray("b");
+        QTest::newRow("nothing") << QByteArray() << QList<QByteArray>{} << QByteArray();
+        const QByteArray large = QByteArray(8 << 20, 'x');
+        QTest::newRow("large reply")
+            << "SetText " + large + "\r\nGetText\r\n" << QList<QByteArray>{"Successed", large}
+            << large;
+    }
+    void clientStopsSending()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QByteArray, text);
+        TestClient client(port);
+        client.SendAndStop(sent);
+        QVERIFY(client.WaitClosed(20000));
+        const QList<QByteArray> lines = client.Lines(replies.size() + 2, 0);
+        QCOMPARE(lines.size(), replies.size() + 2);
+        QCOMPARE(lines.first(), kGreeting.chopped(2));
+        QVERIFY(lines.mid(1, replies.size()) == replies);
+        QCOMPARE(lines.last(), kGoodbye.chopped(2));
+        QCOMPARE(host->text, text.toStdString());
+        QCOMPARE(server->ClientCount(), 0);
     }
 
     // A reply far larger than the socket's send buffer arrives whole, CR LF included.
@@ -378,9 +518,9 @@ private slots:
             clients.push_back(std::make_unique<TestClient>(port));
             QCOMPARE(clients.back()->Lines(1).size(), 1);
         }
-        auto refused = run({"--port", portText, "SetText", "lost"});
-        QVERIFY(refused->exitCode() != 0);
-        QVERIFY(refused->readAllStandardError().contains("refused"));
+        auto busy = run({"--port", portText, "SetText", "lost"});
+        QVERIFY(busy->exitCode() != 0);
+        QVERIFY(busy->readAllStandardError().contains("no free connection"));
         QCOMPARE(host->text, std::string("x\r\ny"));
     }
 

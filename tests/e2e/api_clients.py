@@ -1,6 +1,7 @@
 """Raw-socket clients of the text API for the end-to-end script api_test.sh.
 
     api_clients.py PORT framing            greeting, pipelined and split requests
+    api_clients.py PORT halfclose          replies reach a client that has stopped sending
     api_clients.py PORT gettext FILE       GetText's reply line equals the bytes of FILE
     api_clients.py PORT hostile            misbehaving clients, then a crowd over the limit
     api_clients.py PORT burst              100 clients connecting at the same instant
@@ -17,7 +18,6 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 GREETING = b'Hello. This is "Kavio 1.32" server...'
-BLOCKED = b"Connection was blocked with application."
 GOODBYE_PREFIX = b'Bye bye at "Kavio 1.32". '
 MAX_CLIENTS = 64
 RECEIVE_LIMIT = 64 << 20
@@ -120,6 +120,21 @@ def framing(port):
     c.close()
 
 
+def halfclose(port):
+    """Requests followed by the end of the client's sending side: every complete request gets
+    its reply, the unfinished one runs not, then comes the goodbye line and the end."""
+    c = Client(port).greeted()
+    c.sock.sendall(b"GetBookCount\r\nNoop\r\nSetText never ended")
+    c.sock.shutdown(socket.SHUT_WR)
+    if not c.ended(10):
+        fail("a client that stopped sending was not closed")
+    lines = c.buffer.split(b"\r\n")
+    if lines[:2] != [b"1", b"Successed"] or len(lines) != 4 or lines[3] != b"" or \
+            not lines[2].startswith(GOODBYE_PREFIX):
+        fail(f"a client that stopped sending received {c.buffer!r}")
+    c.close()
+
+
 def gettext(port, path):
     expected = open(path, "rb").read()
     c = Client(port).greeted()
@@ -187,9 +202,9 @@ def binary(port, result):
 
 
 def crowd(port):
-    """More clients at once than the limit: the first ones are served, the rest get the
-    blocked line and are closed, and whatever they send never runs. Each client connects once
-    the previous one has its first line, so the listener's short queue never overflows (see
+    """More clients at once than the limit: the first ones are served, the rest get the goodbye
+    line and are closed, and whatever they send never runs. Each client connects once the
+    previous one has its first line, so the listener's short queue never overflows (see
     burst)."""
     count = 100
     clients = []
@@ -197,14 +212,14 @@ def crowd(port):
         c = Client(port)
         clients.append((c, c.line()))
     served = [c for c, first in clients if first == GREETING]
-    blocked = [c for c, first in clients if first == BLOCKED]
-    if len(served) + len(blocked) != count:
+    turned_away = [c for c, first in clients if first is not None and first.startswith(GOODBYE_PREFIX)]
+    if len(served) + len(turned_away) != count:
         fail(f"unexpected first lines: {set(first for _, first in clients)!r}")
     if len(served) != MAX_CLIENTS:
         fail(f"{len(served)} of {count} clients at once were served, expected {MAX_CLIENTS}")
-    for c in blocked:
+    for c in turned_away:
         try:
-            c.sock.sendall(b"SetText written by a blocked client\r\n")
+            c.sock.sendall(b"SetText written by a client beyond the limit\r\n")
         except (ConnectionResetError, BrokenPipeError):
             pass
     for c in served:
@@ -212,18 +227,18 @@ def crowd(port):
     for c in served:
         if c.line() != b"Successed":
             fail("a served client of the crowd got no answer to Noop")
-    for c in blocked:
+    for c in turned_away:
         if not c.ended(5):
-            fail("a blocked client was not closed")
+            fail("a client beyond the limit was not closed")
         if c.buffer:
-            fail(f"a blocked client received {c.buffer!r}")
-    for c in served + blocked:
+            fail(f"a client beyond the limit received {c.buffer!r}")
+    for c in served + turned_away:
         c.close()
 
 
 def burst(port):
     """100 clients connecting at the same instant: each must hear from the server, the
-    greeting or the blocked line, and no more than the limit may be served."""
+    greeting or the goodbye line, and no more than the limit may be served."""
     count = 100
     start = threading.Barrier(count)
 
@@ -242,7 +257,7 @@ def burst(port):
     for c, _ in clients:
         c.close()
     if silent:
-        fail(f"{silent} of {count} clients of a burst were connected but never greeted or blocked")
+        fail(f"{silent} of {count} clients of a burst were connected but never greeted or turned away")
     if served > MAX_CLIENTS:
         fail(f"{served} clients of a burst were served, more than {MAX_CLIENTS}")
 
@@ -281,6 +296,8 @@ def main():
     port = int(port)
     if mode == "framing":
         framing(port)
+    elif mode == "halfclose":
+        halfclose(port)
     elif mode == "gettext":
         gettext(port, rest[0])
     elif mode == "hostile":

@@ -16,6 +16,7 @@ book=$(only_file '*.book')
 
 [ "$(ctl Noop)" = "Successed" ] || fail "Noop did not reply Successed"
 python3 "$clients" "$port" framing || fail "requests were not framed as lines"
+python3 "$clients" "$port" halfclose || fail "a client that stopped sending lost its replies"
 
 # Japanese text travels as code page 932 with CR between lines. "ソ" and "表" end in the byte
 # 5C, "ポ" in 7C; the full-width space is 81 40.
