@@ -8,6 +8,7 @@
 #include "base/codepage.h"
 #include "base/file_system.h"
 #include "base/trace.h"
+#include "config/color_scheme.h"
 #include "config/globals.h"
 #include "config/personal_folder.h"
 #include "controls/editor_settings.h"
@@ -21,6 +22,7 @@
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/active_page.h"
+#include "storage/book_data.h"
 #include "storage/book_list.h"
 #include "storage/page_list.h"
 
@@ -29,6 +31,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
+
+#include <set>
 
 namespace kavio::qt {
 
@@ -93,6 +97,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     m_activePage = std::make_unique<TActivePage>(*m_pageList, *MemoPad, *this);
     m_created = true;
     ReportLoadProblems(m_bookList->LoadProblems());
+    RemoveStaleTempFiles();
 
     // 6.-7. The list reactions, then the book list written and its control filled; no book
     // is open yet.
@@ -110,7 +115,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         ini = std::make_unique<TMemIniFileEx>(std::string());
     Safely([&] { ReadWindowState(*ini); });
     Safely([&] { ApplySettings(*ini); });
-    Safely([&] { ApplyScheme(SchemeDir + m_settings.Scheme); });
+    Safely([&] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
     Safely([&] {
         LoadEditorSettings(*MemoPad, *ini);
         MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
@@ -215,6 +220,17 @@ void TKavioForm::FormDestroy()
     m_bookList->OnChange = nullptr;
     m_bookList->OnChangeCount = nullptr;
     m_activePage->Page = nullptr;
+}
+
+// What a run killed in the middle of a write left: Kavio's own temporary files in the personal
+// folder, the program-data folder and the books' own folders.
+void TKavioForm::RemoveStaleTempFiles()
+{
+    std::set<std::string> folders{kavio::PersonalDir, ProgramDataDir};
+    for (int i = 0; i < m_bookList->Count(); ++i)
+        folders.insert(GetBookDirectory(m_bookList->Books(i)));
+    for (const std::string& folder : folders)
+        fs::RemoveStaleTempFiles(folder);
 }
 
 // The text files the tools leave for "$TEXT": "mem*.tmp" in the program-data folder.

@@ -316,6 +316,7 @@ private:
     int CheckedIndex(const QActionGroup* group) const;
     // form_startup.cpp
     void RemoveToolTempFiles();
+    void RemoveStaleTempFiles();
     // form_window.cpp
     void SetTranslucent(bool on);
     void ApplyActivation(bool active);
