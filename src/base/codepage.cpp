@@ -116,7 +116,8 @@ std::string ToUtf8(std::string_view bytes)
     const char* in = bytes.data();
     size_t left = bytes.size();
     while (!Decoder().Run(in, left, out)) {
-        AppendUtf8(out, 0xFFFD);  // one undefined byte; what follows is decoded on its own
+        // One undefined byte; what follows is decoded on its own.
+        AppendUtf8(out, kPlaceholderBase + static_cast<unsigned char>(*in));
         ++in;
         --left;
     }
@@ -136,8 +137,12 @@ EncodeResult FromUtf8(std::string_view utf8)
     while (!Encoder().Run(in, left, result.bytes)) {
         char32_t cp = 0;
         size_t len = DecodeUtf8(in, left, cp);
-        result.unencodable.push_back(cp);
-        result.bytes += '?';
+        if (IsPlaceholder(cp)) {
+            result.bytes += static_cast<char>(cp - kPlaceholderBase);
+        } else {
+            result.unencodable.push_back(cp);
+            result.bytes += '?';
+        }
         in += len;
         left -= len;
     }

@@ -22,8 +22,18 @@ inline size_t CharLength(std::string_view text, size_t i)
     return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
-// Code-page bytes to UTF-8. Never fails: a byte sequence the code page does not define becomes
-// U+FFFD, so a damaged file still shows everything else it holds.
+// A byte the code page does not define (a lone lead byte, a broken pair's lead byte, 80, A0,
+// FD..FF) decodes to a placeholder of its own in the private use area, U+F700 + the byte, which
+// encodes back to the same byte. Text with such bytes survives a round trip byte for byte.
+inline constexpr char32_t kPlaceholderBase = 0xF700;
+constexpr bool IsPlaceholder(char32_t c)
+{
+    return c >= kPlaceholderBase + 0x80 && c <= kPlaceholderBase + 0xFF;
+}
+
+// Code-page bytes to UTF-8. Never fails: a byte the code page does not define becomes its
+// placeholder, so a damaged file still shows everything else it holds and is written back as
+// it was.
 std::string ToUtf8(std::string_view bytes);
 
 struct EncodeResult {
@@ -32,8 +42,8 @@ struct EncodeResult {
     bool ok() const { return unencodable.empty(); }
 };
 
-// UTF-8 to code-page bytes. Characters the code page cannot hold are reported, not dropped.
-// Invalid UTF-8 bytes count as unencodable U+FFFD.
+// UTF-8 to code-page bytes; a placeholder becomes its byte again. Characters the code page
+// cannot hold are reported, not dropped. Invalid UTF-8 bytes count as unencodable U+FFFD.
 EncodeResult FromUtf8(std::string_view utf8);
 
 // UTF-8 to code-page bytes, or an EKavioError naming the first character that does not fit.

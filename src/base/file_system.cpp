@@ -145,7 +145,8 @@ std::string ToNative(std::string_view path)
 bool FromNative(std::string_view native, std::string& path)
 {
     cp932::EncodeResult r = cp932::FromUtf8(native);
-    if (!r.ok())
+    // A name with a placeholder character would come back as a path the code page cannot name.
+    if (!r.ok() || !cp932::IsValid(r.bytes))
         return false;
     path = std::move(r.bytes);
     return true;

@@ -18,13 +18,31 @@ TEST(CodePage, RoundTripsJapaneseText)
     EXPECT_EQ("名称未設定"_sj, "\x96\xBC\x8F\xCC\x96\xA2\x90\xDD\x92\xE8");
 }
 
-TEST(CodePage, UndefinedBytesDecodeToReplacementWithoutLosingTheRest)
+// Catches undefined bytes that a later save would turn into "?": each decodes to a placeholder
+// of its own and encodes back to the same byte, without disturbing its neighbours.
+TEST(CodePage, UndefinedBytesSurviveARoundTrip)
 {
-    // 0xA0 and 0xFD..0xFF are undefined single bytes; 0x81 followed by a space is a broken pair;
-    // a lead byte at the very end is truncated.
-    EXPECT_EQ(cp932::ToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(cp932::ToUtf8("\x81 x"), "\xEF\xBF\xBD x");
-    EXPECT_EQ(cp932::ToUtf8("ab\x82"), "ab\xEF\xBF\xBD");
+    struct Case {
+        std::string bytes;
+        std::string utf8;
+    };
+    // 0x80, 0xA0 and 0xFD..0xFF are undefined single bytes; 0x81 before a space is a broken
+    // pair; a lead byte at the very end is cut off; a NUL is a character like any other.
+    const Case cases[] = {
+        {"a\xFF" "b", "a\uF7FF" "b"},
+        {"\xFD\xFE\xFF", "\uF7FD\uF7FE\uF7FF"},
+        {"\x81 x", "\uF781 x"},
+        {"ab\x82", "ab\uF782"},
+        {"x\x81", "x\uF781"},
+        {"\x80\xA0\x95\xDB", "\uF780\uF7A0保"},
+        {std::string("a\0\x81", 3), std::string("a\0\uF781", 5)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp932::ToUtf8(c.bytes), c.utf8);
+        const cp932::EncodeResult back = cp932::FromUtf8(c.utf8);
+        EXPECT_TRUE(back.ok());
+        EXPECT_EQ(back.bytes, c.bytes);
+    }
     EXPECT_FALSE(cp932::IsValid("ab\x82"));
     EXPECT_TRUE(cp932::IsValid("\x82\xA0"));
 }

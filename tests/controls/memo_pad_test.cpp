@@ -59,6 +59,8 @@ private slots:
     void initTestCase() { qRegisterMetaType<const void*>(); }
     void linesRoundTrip_data();
     void linesRoundTrip();
+    void oddBytesSurviveOtherEdits();
+    void byteCountWithoutConversion();
     void offsets_data();
     void offsets();
     void selectionInBytes();
@@ -99,6 +101,41 @@ void MemoPadTest::linesRoundTrip_data()
     QTest::newRow("empty last line") << Lines{"a", ""};
     QTest::newRow("empty lines inside") << Lines{"a", "", "", "b"};
     QTest::newRow("half-width kana") << Lines{"ｱｲｳ"_sj, "済"_sj};
+    QTest::newRow("undefined bytes") << Lines{"x\x81", "\xFD\xFE\xFF", "a\x81 b\x80\xA0"};
+    QTest::newRow("NUL") << Lines{std::string("a\0b", 3), std::string(1, '\0')};
+}
+
+// Catches text cut at a NUL and undefined bytes turned into "?" by an edit of other text: a
+// page is rewritten whole after every change, so whatever the pad cannot carry is lost.
+void MemoPadTest::oddBytesSurviveOtherEdits()
+{
+    TEditorExMain pad;
+    const std::string nul("before\0after", 12);
+    pad.SetLines({"x\x81", nul, "\xFD\xFE\xFF", "last"});
+    pad.setCursorPosition(3, 4);
+    pad.SetSelTextCp(std::string(" edit\0ed", 9));
+    const Lines expected{"x\x81", nul, "\xFD\xFE\xFF", std::string("last edit\0ed", 13)};
+    QCOMPARE(pad.GetLines(), expected);
+    QCOMPARE(pad.ByteLength(), int(kavio::JoinLines(expected).size()));
+    pad.selectAll();
+    QCOMPARE(pad.SelTextCp(), kavio::JoinLines(expected).substr(0, kavio::JoinLines(expected).size() - 2));
+}
+
+// The pad counts code-page bytes without converting: the count must agree with the code page
+// for every character the pad can hold.
+void MemoPadTest::byteCountWithoutConversion()
+{
+    TEditorExMain pad;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string utf8 = QString(QChar(char16_t(c))).toStdString();
+        const kavio::cp932::EncodeResult bytes = kavio::cp932::FromUtf8(utf8);
+        if (!bytes.ok() || kavio::cp932::ToUtf8(bytes.bytes) != utf8)
+            continue;  // the pad never holds it
+        pad.SetLines({bytes.bytes});
+        QVERIFY2(pad.ByteLength() == int(bytes.bytes.size()) + 2, qPrintable(QString::number(c, 16)));
+    }
 }
 
 void MemoPadTest::linesRoundTrip()

@@ -37,12 +37,20 @@ int Utf8CharLength(unsigned char lead)
     return 1;
 }
 
-// Code-page bytes of one UTF-8 character (the editor holds only encodable characters).
 int CpCharLength(std::string_view utf8Char)
 {
-    if (static_cast<unsigned char>(utf8Char[0]) < 0x80)
+    const auto lead = static_cast<unsigned char>(utf8Char[0]);
+    if (lead < 0x80)
         return 1;
-    return static_cast<int>(cp932::FromUtf8(utf8Char).bytes.size());
+    if (utf8Char.size() == 2)
+        return 2;
+    if (utf8Char.size() != 3)
+        return 1;  // no character of the code page: it is kept as "?"
+    const char32_t c = (char32_t(lead & 0x0F) << 12) |
+                       (char32_t(static_cast<unsigned char>(utf8Char[1]) & 0x3F) << 6) |
+                       char32_t(static_cast<unsigned char>(utf8Char[2]) & 0x3F);
+    const bool halfWidthKana = c >= 0xFF61 && c <= 0xFF9F;
+    return halfWidthKana || cp932::IsPlaceholder(c) ? 1 : 2;
 }
 
 std::string LfToCrLf(std::string_view text)
@@ -95,6 +103,14 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     setUtf8(true);
     setEolMode(EolUnix);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // A byte the code page does not define is shown as its value in a box ("xFD"), as NUL is.
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string character = cp932::ToUtf8(std::string(1, static_cast<char>(byte)));
+        if (cp932::IsValid(std::string(1, static_cast<char>(byte))))
+            continue;
+        const std::string shown = QString::asprintf("x%02X", byte).toStdString();
+        SendScintilla(SCI_SETREPRESENTATION, character.c_str(), shown.c_str());
+    }
     setTabWidth(2);
     FollowStr = QString::fromUtf8("、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』!),.:;?]}｡｣､･ｰﾞﾟ");
     LeadStr = QString::fromUtf8("（［｛「『([{｢");
@@ -167,7 +183,9 @@ void TEditorExMain::onModified(int position, int type, const char* text, int len
     if (m_fixing)
         return;
     // Undo and redo bring back what was there; correcting it again would trap undo in a loop.
+    // Text the pad inserts from code-page bytes holds nothing to correct.
     if ((type & SC_MOD_INSERTTEXT) && !(type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) && text &&
+        !m_insertingCp &&
         ShownText(std::string_view(text, length), nullptr) != std::string_view(text, length))
         m_needsFix = true;
     if (linesAdded != 0)

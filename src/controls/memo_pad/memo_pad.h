@@ -255,7 +255,8 @@ private:
     void onModified(int position, int type, const char* text, int length, int linesAdded);
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);
-    std::string ShownFromCp(const std::string& bytes);
+    static std::string ShownFromCp(std::string_view bytes);
+    void replaceSelectionWith(const std::string& utf8);
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);
     void markLines(int firstLine, int lastLine);
@@ -297,6 +298,7 @@ private:
     bool m_pendingChange = false;
     mutable bool m_pendingUnencodable = false;
     bool m_needsFix = false;  // text reached the document unfiltered
+    bool m_insertingCp = false;  // the pad is inserting text it converted from the code page
     bool m_fixing = false;
     bool m_flushQueued = false;
     int m_dirtyFirst = -1;  // lines whose links need a re-scan

@@ -25,7 +25,10 @@ inline constexpr char kFullWidthSpace[] = "\xE3\x80\x80";  // U+3000 in UTF-8
 
 // Bytes of the UTF-8 character that begins with `lead` (1 for a stray continuation byte).
 int Utf8CharLength(unsigned char lead);
-// Code-page bytes of one UTF-8 character (the editor holds only encodable characters).
+// Code-page bytes of one UTF-8 character of the document, without a conversion: the document
+// holds only characters that the code page round-trips, and of those ASCII, the half-width
+// katakana and the placeholders of undefined bytes take one byte, every other two. Anything
+// else (a character still to be replaced by "?") counts as it will be stored.
 int CpCharLength(std::string_view utf8Char);
 std::string LfToCrLf(std::string_view text);
 bool IsWordByte(char c);

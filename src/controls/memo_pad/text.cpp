@@ -122,19 +122,23 @@ QString TEditorExMain::ShownString(const QString& text)
     return QString::fromStdString(shown);
 }
 
+// Each line end counts as CR LF. Counting costs one pass and no conversion, so that a large
+// insert is counted at the speed of reading it.
 int TEditorExMain::CpLength(const char* utf8, int length)
 {
-    std::string_view text(utf8, length);
-    bool ascii = true;
-    int lineEnds = 0;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            ascii = false;
-        else if (c == '\n')
-            ++lineEnds;
+    int bytes = 0;
+    for (int i = 0; i < length;) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes += c == '\n' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        const int n = std::min(Utf8CharLength(c), length - i);
+        bytes += CpCharLength(std::string_view(utf8 + i, n));
+        i += n;
     }
-    int bytes = ascii ? length : static_cast<int>(cp932::FromUtf8(text).bytes.size());
-    return bytes + lineEnds;
+    return bytes;
 }
 
 void TEditorExMain::recountBytes()
@@ -143,15 +147,38 @@ void TEditorExMain::recountBytes()
     m_docBytes = CpLength(all.data(), static_cast<int>(all.size()));
 }
 
-// Code-page bytes the code page does not define arrive as U+FFFD and are shown as "?".
-std::string TEditorExMain::ShownFromCp(const std::string& bytes)
+// Code-page text as the document holds it, in one conversion: line ends become LF (CR and LF
+// are never the second byte of a character), and bytes the code page does not define become
+// their placeholders, which the pad shows as boxes and writes back as the same bytes.
+std::string TEditorExMain::ShownFromCp(std::string_view bytes)
 {
-    bool lost = false;
-    std::string utf8 = cp932::ToUtf8(bytes);
-    std::string shown = ShownText(utf8, &lost);
-    if (lost)
-        m_pendingUnencodable = true;
-    return shown;
+    std::string lf;
+    if (bytes.find('\r') != std::string_view::npos) {
+        lf.reserve(bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r') {
+                lf += bytes[i];
+                continue;
+            }
+            lf += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        }
+        bytes = lf;
+    }
+    return cp932::ToUtf8(bytes);
+}
+
+// Inserts document text at the selection, by its length (a NUL is text like any other).
+void TEditorExMain::replaceSelectionWith(const std::string& utf8)
+{
+    m_insertingCp = true;
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, utf8.size(), utf8.data());
+    const long end = SendScintilla(SCI_GETTARGETEND);
+    SendScintilla(SCI_SETSEL, end, end);
+    SendScintilla(SCI_SCROLLCARET);
+    m_insertingCp = false;
 }
 
 std::string TEditorExMain::textRange(int start, int end) const
@@ -241,7 +268,11 @@ void TEditorExMain::SetLines(const Lines& lines)
     }
     BeginUpdate();
     SendScintilla(SCI_MARKERDELETEALL, -1);
-    SendScintilla(SCI_SETTEXT, 0UL, ShownFromCp(joined).c_str());
+    const std::string shown = ShownFromCp(joined);
+    m_insertingCp = true;
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, shown.size(), shown.data());
+    m_insertingCp = false;
     // Deleting the old text merges its marks into line 0.
     SendScintilla(SCI_MARKERDELETEALL, -1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -343,7 +374,7 @@ std::string TEditorExMain::SelTextCp() const
 void TEditorExMain::SetSelTextCp(const std::string& text)
 {
     BeginUpdate();
-    SendScintilla(SCI_REPLACESEL, 0UL, ShownFromCp(text).c_str());
+    replaceSelectionWith(ShownFromCp(text));
     EndUpdate();
 }
 
