@@ -245,6 +245,10 @@ void TKavioForm::Safely(const std::function<void()>& fn)
     try {
         fn();
     } catch (const std::exception& e) {
+        // A command that failed after asking to swallow the next sound must not take a sound
+        // that belongs to what the user does next.
+        if (m_playSound)
+            m_playSound->SkipNext = false;
         ShowErrorBox(QString::fromStdString(e.what()), this);
     }
 }

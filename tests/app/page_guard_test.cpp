@@ -6,7 +6,9 @@
 #include "form_fixture.h"
 
 #include "api/api_server.h"
+#include "api/kavio_api.h"
 #include "storage/page_data.h"
+#include "support/small_disk.h"
 
 #include <QTcpSocket>
 
@@ -163,6 +165,71 @@ private slots:
         QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY(m_errors.front().contains(QStringLiteral("ページファイルが見つかりません")));
         m_errors.clear();
+    }
+
+    // A tool that cannot be started says so, whether or not the run waits for it.
+    void toolThatCannotStartIsReported_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("started and left") << "/nonexistent/tool|arg";
+        QTest::newRow("waited for") << "/nonexistent/tool|arg #WAIT";
+    }
+    void toolThatCannotStartIsReported()
+    {
+        QFETCH(QString, hint);
+        Start();
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->RunTool(hint.toStdString()));
+        QVERIFY(m_form->isEnabled());
+    }
+
+    // Text from a client with NUL bytes and bytes the code page does not define reaches the page
+    // file whole, and an edit of other text keeps them byte for byte.
+    void oddBytesReachThePageFile()
+    {
+        Start();
+        static const char kOdd[] = "nul\0inside\rundefined \x81 \xFD\xFE\xFF end";
+        const std::string odd(kOdd, sizeof kOdd - 1);
+        TKavioAPI api(*m_form);
+        QCOMPARE(api.Call("SetText", odd).value_or(""), std::string("Successed"));
+        const Lines expected{std::string("nul\0inside", 10), "undefined \x81 \xFD\xFE\xFF end"};
+        QCOMPARE(BodyOf(PagePath(0)), expected);
+        QCOMPARE(api.Call("GetText", "").value_or(""), odd);
+        m_form->MemoPad->setCursorPosition(1, 0);
+        Type("more ");
+        QCOMPARE(BodyOf(PagePath(0)), (Lines{expected[0], "more " + expected[1]}));
+    }
+
+    // On a full disk a new page leaves the book, the list and the selection as they were and
+    // says why; an edit keeps the old page file and says why; with room again, edits are saved.
+    void fullDisk()
+    {
+        std::filesystem::create_directories(Personal());
+        SmallDisk disk(Personal());
+        if (!disk.Skipped().empty())
+            QSKIP(disk.Skipped().c_str());
+        Start();
+        Type("before");
+        const std::string book = Personal() + m_form->BookList().GetFileName(0);
+        const std::string bookBytes = ReadRaw(book);
+        const std::string pageBytes = ReadRaw(PagePath(0));
+        disk.Fill();
+
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(Pages().Count(), 1);
+        QCOMPARE(m_form->cPageList->ItemIndex(), 0);
+        QCOMPARE(ReadRaw(book), bookBytes);
+        QVERIFY(m_form->PageEditable());
+
+        Type(" typed on a full disk");
+        QCOMPARE(m_errors.size(), 2);
+        QCOMPARE(ReadRaw(PagePath(0)), pageBytes);
+
+        disk.FreeAll();
+        Type(" and more");
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"before typed on a full disk and more"});
+        m_errors.clear();
+        Stop();
     }
 
     // The time F7 inserts is the time of day, without the zone some locales add to it.

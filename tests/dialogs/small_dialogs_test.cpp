@@ -3,6 +3,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/book_shortcut_dialog.h"
 #include "dialogs/delete_book_dialog.h"
+#include "dialogs/folder_dialog.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/page_title_dialog.h"
@@ -20,7 +21,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <filesystem>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 using namespace kavio;
 using namespace kavio::qt;
@@ -55,6 +59,35 @@ private slots:
         SetDialogRunHook({});
         SetMessageHook({});
         g_log.clear();
+    }
+
+    // The folder chooser takes a folder that does not exist yet: it asks first, makes it on Yes
+    // and closes; on No it makes nothing and stays open.
+    void folderChooserMakesANewFolder_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void folderChooserMakesANewFolder()
+    {
+        QFETCH(bool, answer);
+        kavio::test::TempDir dir;
+        const QString folder = QString::fromStdString(dir / "new folder");
+        QStringList asked;
+        SetMessageHook([&](const TMessageRequest& request, bool&) {
+            asked << request.Text;
+            return answer;
+        });
+        TFolderDialog dialog(nullptr, QString::fromStdString(dir.path()));
+        dialog.show();
+        dialog.selectFile(folder);
+        dialog.accept();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.front().contains(folder));
+        QCOMPARE(std::filesystem::is_directory(folder.toStdString()), answer);
+        QCOMPARE(dialog.isVisible(), !answer);
+        QCOMPARE(dialog.result(), answer ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
 
     // The runner's order: create, tag, before, run, after only on a positive result, destroy.

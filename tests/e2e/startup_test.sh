@@ -27,6 +27,39 @@ done
 kill -TERM "$pid"
 wait "$pid" || fail "first start exited with $?"
 
+# SIGTERM at any moment of start-up ends the program in order: it exits cleanly, and once it got
+# as far as the library, the settings file holds the window state it writes at shut-down.
+for delay in 0.1 0.2 0.3 0.5 0.8 1.2; do
+  rm -f "$work/home/Documents/Kavio/Kavio.ini"
+  printf '[KavioAPI]\r\nAcceptAPI=0\r\n' > "$work/home/Documents/Kavio/Kavio.ini"
+  run "$work/app/kavio" & pid=$!
+  sleep "$delay"
+  kill -TERM "$pid"
+  status=0
+  timeout 10 tail --pid="$pid" -f /dev/null || fail "no end within 10 s of a SIGTERM after $delay s"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "a SIGTERM after $delay s of start-up ended the program with $status"
+done
+
+# SIGTERM while a box waits for the user during start-up (a port no TCP port can be): the box
+# is closed and the shut-down steps run at once.
+printf '[KavioAPI]\r\nAcceptAPI=1\r\nPortNumber=99999\r\n' > "$work/home/Documents/Kavio/Kavio.ini"
+run "$work/app/kavio" & pid=$!
+box=""
+for _ in $(seq 1 300); do
+  for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "エラー" ] &&
+       xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then box=$w; fi
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { kill "$pid"; fail "no box about the port"; }
+kill -TERM "$pid"
+timeout 10 tail --pid="$pid" -f /dev/null || { kill -KILL "$pid"; fail "the open box held the shut-down up"; }
+wait "$pid" || fail "ended with $? after SIGTERM with a box open"
+grep -q '^\[Window\]' "$work/home/Documents/Kavio/Kavio.ini" || fail "the shut-down steps did not run"
+
 # A location entry whose parent folder does not exist: the error box appears, the program ends
 # with a failure once it is closed, and nothing is created.
 printf '[PersonalDirectory]\r\n%s=%%PROFILE%%/missing/Notes\r\n' "$(id -un)" > "$work/app/Kavio.ini"
