@@ -11,6 +11,8 @@
 #include "storage/book_list.h"
 #include "storage/page_list.h"
 
+#include <QScopedValueRollback>
+
 namespace kavio::qt {
 
 std::string TKavioForm::AppDir() const
@@ -30,9 +32,12 @@ std::string TKavioForm::Text() const
 
 // Text from a client reaches only a page that is shown and can be written; otherwise the
 // request fails and the client is told so.
+// The API runs the change handler itself once the text is in, so the pad's own notification is
+// not handled as well: a page is written once per request, not twice.
 void TKavioForm::SetText(const std::string& text)
 {
     RequireEditablePage();
+    const QScopedValueRollback<bool> fromApi(m_padEditFromApi, true);
     MemoPad->selectAll();
     MemoPad->SetSelTextCp(text);
 }
@@ -53,6 +58,7 @@ std::string TKavioForm::SelText() const
 void TKavioForm::ReplaceSelection(const std::string& text)
 {
     RequireEditablePage();
+    const QScopedValueRollback<bool> fromApi(m_padEditFromApi, true);
     MemoPad->SetSelTextCp(text);
 }
 

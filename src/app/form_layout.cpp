@@ -300,7 +300,7 @@ QWidget* TKavioForm::BuildPadPanel()
     m_hSplitter->setSizes({120, kDesignWidth - 120});
 
     connect(MemoPad, &TEditorExMain::changed, this, [this](const void*) {
-        if (m_created && !m_destroyed)
+        if (m_created && !m_destroyed && !m_padEditFromApi)
             Safely([this] { MemoPadChange(); });
     });
     connect(MemoPad, &TEditorExMain::aboveUrl, this,

@@ -370,6 +370,7 @@ private:
     bool m_problemsQueued = false;
     bool m_shuttingDown = false;
     bool m_portReported = false;  // an unusable API port is reported once a run
+    bool m_padEditFromApi = false;  // the API edits the pad and runs the change handler itself
     int m_listState = 0;
     bool m_initialized = false;
     bool m_destroyed = false;

@@ -32,16 +32,21 @@ Lines SplitLines(std::string_view bytes)
 
 std::string JoinLines(const Lines& lines)
 {
-    size_t total = 0;
+    std::string bytes;
+    AppendLines(bytes, lines);
+    return bytes;
+}
+
+void AppendLines(std::string& out, const Lines& lines)
+{
+    size_t total = out.size();
     for (const auto& line : lines)
         total += line.size() + 2;
-    std::string bytes;
-    bytes.reserve(total);
+    out.reserve(total);
     for (const auto& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
+        out += line;
+        out += "\r\n";
     }
-    return bytes;
 }
 
 Lines ReadLines(const std::string& path)

@@ -13,6 +13,8 @@ using Lines = std::vector<std::string>;
 
 Lines SplitLines(std::string_view bytes);
 std::string JoinLines(const Lines& lines);
+// Appends the lines to `out`, each with CR LF.
+void AppendLines(std::string& out, const Lines& lines);
 
 // Reads a file as lines; throws ESystemError when it cannot be read.
 Lines ReadLines(const std::string& path);

@@ -128,9 +128,12 @@ void TActivePage::Save(TMissingPageFile missing)
 
     const std::string path = m_pages.GetFullPath(Page->FileName);
     CheckPageFile(m_pages, path);
-    // Reading the present file keeps its other header lines and its kind; a file that cannot be
-    // read completely throws here, before anything is written.
-    TPageDetails details(path);
+    // Reading the present file's header keeps its other header lines and its kind; the body is
+    // the editor's, so it is not read. A header that never ends throws here, before anything
+    // is written.
+    TPageDetails details;
+    if (!details.LoadHeader(path))
+        throw EFileFormatError(HeaderNotClosedMessage(path));
     if (details.Kind == fkMissing && missing == TMissingPageFile::Create)
         details.Kind = fkHeaded;
 
@@ -147,11 +150,10 @@ void TActivePage::Save(TMissingPageFile missing)
     for (int i = 0; i < clipCount; ++i)
         details.ColonLines.push_back(std::string(kClipPrefix) + StoredClipName(m_window.ClipFileItem(i), personal));
 
-    details.Body = m_memo.GetLines();
-
     details.RowMarks.clear();
-    const int lineCount = m_memo.LineCount();
-    for (int line = 0; line < lineCount; ++line) {
+    constexpr uint16_t kStoredMarks = (1u << kMarkSuspended) | (1u << kMarkFinished);
+    for (int line = m_memo.NextMarkedLine(0, kStoredMarks); line >= 0;
+         line = m_memo.NextMarkedLine(line + 1, kStoredMarks)) {
         const uint16_t marks = m_memo.RowMarkSet(m_memo.FirstRowOfLine(line));
         if (marks & (1u << kMarkSuspended))
             details.SetRowMark(line, kMarkSuspended);
@@ -159,7 +161,7 @@ void TActivePage::Save(TMissingPageFile missing)
             details.SetRowMark(line, kMarkFinished);
     }
 
-    details.SaveToFile(path);
+    details.SaveToFile(path, m_memo.GetLines());
     m_memo.SetModified(false);
     TimerStop("書き込み時間");
 }

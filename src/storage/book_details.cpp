@@ -19,7 +19,7 @@ void TBookDetails::SaveToFile(const std::string& path)
 {
     if (Kind != fkHeaded)
         return;
-    WriteHeaded(path, Header);
+    WriteHeaded(path, Header, Body);
 }
 
 }  // namespace kavio

@@ -162,14 +162,19 @@ bool TPBDetailsBase::LoadHeader(const std::string& path, std::string* identity)
     return false;
 }
 
-void TPBDetailsBase::WriteHeaded(const std::string& path, Lines output) const
+void TPBDetailsBase::WriteHeaded(const std::string& path, const Lines& header, const Lines& body) const
 {
-    output.reserve(output.size() + ColonLines.size() + 1 + Body.size());
-    for (const std::string& colon : ColonLines)
-        output.push_back(":" + colon);
-    output.emplace_back(kEndOfHeader);
-    output.insert(output.end(), Body.begin(), Body.end());
-    WriteLines(path, output);
+    std::string bytes;
+    AppendLines(bytes, header);
+    for (const std::string& colon : ColonLines) {
+        bytes += ':';
+        bytes += colon;
+        bytes += "\r\n";
+    }
+    bytes += kEndOfHeader;
+    bytes += "\r\n";
+    AppendLines(bytes, body);
+    fs::WriteFileAtomic(path, bytes);
 }
 
 }  // namespace kavio

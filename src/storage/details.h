@@ -75,7 +75,8 @@ protected:
     // and fkMissing) for an unterminated header, with the same bound as LoadHeader, so both
     // readers agree on every file.
     void ReadImage(const std::string& path);
-    void WriteHeaded(const std::string& path, Lines output) const;
+    // Writes `header`, the colon lines, "[EOH]" and `body` as one atomic rewrite.
+    void WriteHeaded(const std::string& path, const Lines& header, const Lines& body) const;
 
 private:
     // Reads the kind and the header from the start of `file` into the image: fkPlain for a file

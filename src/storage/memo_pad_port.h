@@ -23,7 +23,8 @@ public:
     // Removes all text (and with it every row mark).
     virtual void Clear() = 0;
     // The text as its logical lines; an empty editor has none. LineCount() == GetLines().size().
-    virtual Lines GetLines() const = 0;
+    // Valid until the next change of the text.
+    virtual const Lines& GetLines() const = 0;
     // Replaces the whole text by exactly these logical lines.
     virtual void SetLines(const Lines& lines) = 0;
     virtual int LineCount() const = 0;
@@ -34,6 +35,10 @@ public:
     virtual uint16_t RowMarkSet(int row) const = 0;
     // Puts mark `mark` (0..15) on display row `row`; the row's other marks stay.
     virtual void AddRowMark(int row, int mark) = 0;
+    // The first logical line from `line` on whose first row carries one of the marks in `marks`
+    // (a set as RowMarkSet gives it), or -1. Finds the marked lines of a long text without
+    // asking every line.
+    virtual int NextMarkedLine(int line, uint16_t marks) const = 0;
 
     virtual bool Modified() const = 0;
     virtual void SetModified(bool modified) = 0;

@@ -41,10 +41,15 @@ void TPageDetails::LoadFromFile(const std::string& path)
 
 void TPageDetails::SaveToFile(const std::string& path)
 {
+    SaveToFile(path, Body);
+}
+
+void TPageDetails::SaveToFile(const std::string& path, const Lines& body)
+{
     if (Kind == fkMissing)
         return;
     if (Kind == fkPlain) {
-        WriteLines(path, Body);
+        WriteLines(path, body);
         return;
     }
     Lines output;
@@ -62,7 +67,7 @@ void TPageDetails::SaveToFile(const std::string& path)
         marks += RowMarks[i];
     }
     SetKeyValue(output, "RowMarks", marks);
-    WriteHeaded(path, std::move(output));
+    WriteHeaded(path, output, body);
 }
 
 int TPageDetails::GetRowMark(int line) const

@@ -19,6 +19,8 @@ public:
 
     void LoadFromFile(const std::string& path) override;
     void SaveToFile(const std::string& path) override;
+    // The same with the text given apart from the image (the editor's lines, not copied).
+    void SaveToFile(const std::string& path, const Lines& body);
     std::string_view Marker() const override { return kPageMarker; }
 
     // The mark stored for body line `line`, or 0.

@@ -52,7 +52,7 @@ public:
         lines.clear();
         marks.clear();
     }
-    Lines GetLines() const override { return lines; }
+    const Lines& GetLines() const override { return lines; }
     void SetLines(const Lines& text) override
     {
         lines = text;
@@ -72,6 +72,13 @@ public:
         return it == marks.end() ? 0 : it->second;
     }
     void AddRowMark(int row, int mark) override { marks[row] |= static_cast<uint16_t>(1u << mark); }
+    int NextMarkedLine(int line, uint16_t wanted) const override
+    {
+        for (; line < LineCount(); ++line)
+            if (RowMarkSet(FirstRowOfLine(line)) & wanted)
+                return line;
+        return -1;
+    }
     bool Modified() const override { return modified; }
     void SetModified(bool value) override { modified = value; }
     void RefreshStatus() override {}

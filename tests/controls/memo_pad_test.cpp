@@ -395,6 +395,11 @@ void MemoPadTest::byteLengthFollowsEdits()
     pad.SetSelTextCp("x");
     pad.SetSelTextCp("y");
     check();
+    // A whole text replaced at once (as the API sets a page) brings its own lines along.
+    pad.selectAll();
+    pad.SetSelTextCp("one\r\n" + "ソ"_sj + "\x81\r\rthree\r\n");
+    check();
+    QCOMPARE(pad.GetLines(), (Lines{"one", "ソ"_sj + "\x81", "", "three", ""}));
     pad.selectAll();
     pad.removeSelectedText();
     QCOMPARE(pad.ByteLength(), 0);
@@ -408,6 +413,8 @@ void MemoPadTest::links_data()
     QTest::newRow("http") << "see http://ex.com/a?b=1 now" << QStringList{"url:http://ex.com/a?b=1"};
     QTest::newRow("https and ftp") << "https://a.jp ftp://f.org/x"
                                    << QStringList{"url:https://a.jp", "url:ftp://f.org/x"};
+    QTest::newRow("between Japanese words") << QString::fromUtf8("参考:http://ex.jp/a を確認、taro@ex.co.jp まで")
+                                            << QStringList{"url:http://ex.jp/a", "mail:taro@ex.co.jp"};
     QTest::newRow("www") << "(www.example.jp)" << QStringList{"url:www.example.jp)"};
     QTest::newRow("after multibyte text") << QString::fromUtf8("参照http://a.jp/漢")
                                           << QStringList{"url:http://a.jp/"};

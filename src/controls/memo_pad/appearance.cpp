@@ -93,29 +93,33 @@ void TEditorExMain::SetFindString(const QString& text)
 
 // Full-width spaces and hits of the find string in the lines; both are filled whether or not
 // their mark is shown, so showing a mark needs no re-scan.
+// The lines are read in one piece, so that a change of many lines (a page replaced through the
+// API) costs one pass over its text.
 void TEditorExMain::markLines(int firstLine, int lastLine)
 {
     static const std::string_view space(kFullWidthSpace);
-    for (int line = firstLine; line <= lastLine; ++line) {
-        int start = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, line));
-        int end = static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line));
-        for (int indicator : {kDBSpaceIndicator, kFindIndicator, kFindBackIndicator}) {
-            SendScintilla(SCI_SETINDICATORCURRENT, indicator);
-            SendScintilla(SCI_INDICATORCLEARRANGE, start, end - start);
-        }
-        std::string text = textRange(start, end);
-        SendScintilla(SCI_SETINDICATORCURRENT, kDBSpaceIndicator);
-        for (size_t at = text.find(space); at != std::string::npos; at = text.find(space, at + space.size()))
-            SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at), static_cast<long>(space.size()));
-        if (m_findUtf8.empty())
+    const int start = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, firstLine));
+    const int end = static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, lastLine));
+    for (int indicator : {kDBSpaceIndicator, kFindIndicator, kFindBackIndicator}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, start, end - start);
+    }
+    const std::string text = textRange(start, end);
+    SendScintilla(SCI_SETINDICATORCURRENT, kDBSpaceIndicator);
+    for (size_t at = text.find(space); at != std::string::npos; at = text.find(space, at + space.size()))
+        SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at), static_cast<long>(space.size()));
+    if (m_findUtf8.empty())
+        return;
+    // A hit lies within one line.
+    const std::string_view view(text);
+    for (size_t at = view.find(m_findUtf8); at != std::string::npos;
+         at = view.find(m_findUtf8, at + m_findUtf8.size())) {
+        if (view.substr(at, m_findUtf8.size()).find('\n') != std::string_view::npos)
             continue;
-        for (size_t at = text.find(m_findUtf8); at != std::string::npos;
-             at = text.find(m_findUtf8, at + m_findUtf8.size())) {
-            for (int indicator : {kFindIndicator, kFindBackIndicator}) {
-                SendScintilla(SCI_SETINDICATORCURRENT, indicator);
-                SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at),
-                              static_cast<long>(m_findUtf8.size()));
-            }
+        for (int indicator : {kFindIndicator, kFindBackIndicator}) {
+            SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+            SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at),
+                          static_cast<long>(m_findUtf8.size()));
         }
     }
 }

@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <array>
+#include <string_view>
+
 namespace kavio::qt {
 
 using namespace memo;
@@ -21,30 +24,48 @@ void TEditorExMain::rescanLinks(int firstLine, int lastLine)
     static const QRegularExpression link(
         QStringLiteral("((?:https?://|ftp://|www\\.)[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]+)"
                        "|((?:mailto:)?[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+)"));
-    for (int line = firstLine; line <= lastLine; ++line) {
-        int start = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, line));
-        int end = static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line));
-        int next = line + 1 < lines() ? static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, line + 1))
-                                      : length();
-        // The line end too: text typed at the end of a link takes the link's indicator.
-        for (int indicator : {kUrlIndicator, kMailIndicator}) {
-            SendScintilla(SCI_SETINDICATORCURRENT, indicator);
-            SendScintilla(SCI_INDICATORCLEARRANGE, start, next - start);
-        }
-        std::string bytes = textRange(start, end);
-        if (bytes.find_first_of(".:@") == std::string::npos)
+    // The lines are read in one piece: a change of many lines costs one pass over their text.
+    // No link spans a line end.
+    const int first = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, firstLine));
+    const int next = lastLine + 1 < lines() ? static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, lastLine + 1))
+                                            : length();
+    // The line end too: text typed at the end of a link takes the link's indicator.
+    for (int indicator : {kUrlIndicator, kMailIndicator}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, first, next - first);
+    }
+    const std::string all = textRange(first, next);
+    // A link is a run of the characters a URL may hold (all ASCII) with "://", "www." or "@" in
+    // it; the pattern runs on such runs only, so text without links costs one pass over bytes.
+    static const std::array<bool, 256> urlChar = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        for (unsigned char c : std::string_view("-._~:/?#[]@!$&'()*+,;=%"))
+            table[c] = true;
+        return table;
+    }();
+    for (size_t i = 0; i < all.size();) {
+        if (!urlChar[static_cast<unsigned char>(all[i])]) {
+            ++i;
             continue;
-        QString text = QString::fromUtf8(bytes);
-        int index = 0;
-        int offset = start;  // byte position of text[index]
+        }
+        size_t end = i;
+        while (end < all.size() && urlChar[static_cast<unsigned char>(all[end])])
+            ++end;
+        const std::string_view run = std::string_view(all).substr(i, end - i);
+        const int runStart = first + static_cast<int>(i);
+        i = end;
+        if (run.find("://") == std::string_view::npos && run.find("www.") == std::string_view::npos &&
+            run.find('@') == std::string_view::npos)
+            continue;
+        const QString text = QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size()));
         for (auto it = link.globalMatch(text); it.hasNext();) {
-            QRegularExpressionMatch match = it.next();
-            offset += QStringView(text).mid(index, match.capturedStart() - index).toUtf8().size();
-            index = match.capturedStart();
-            int bytesLong = static_cast<int>(match.captured().toUtf8().size());
-            bool url = match.capturedLength(1) > 0;
+            const QRegularExpressionMatch match = it.next();
+            const bool url = match.capturedLength(1) > 0;
             SendScintilla(SCI_SETINDICATORCURRENT, url ? kUrlIndicator : kMailIndicator);
-            SendScintilla(SCI_INDICATORFILLRANGE, offset, bytesLong);
+            SendScintilla(SCI_INDICATORFILLRANGE, runStart + static_cast<int>(match.capturedStart()),
+                          static_cast<int>(match.capturedLength()));
         }
     }
 }

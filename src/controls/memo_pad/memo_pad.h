@@ -60,12 +60,13 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     void Clear() override;
-    Lines GetLines() const override;
+    const Lines& GetLines() const override;
     void SetLines(const Lines& lines) override;
     int LineCount() const override;
     int FirstRowOfLine(int line) const override;
     uint16_t RowMarkSet(int row) const override;
     void AddRowMark(int row, int mark) override;
+    int NextMarkedLine(int line, uint16_t marks) const override;
     bool Modified() const override;
     void SetModified(bool modified) override;
     void RefreshStatus() override;
@@ -256,6 +257,7 @@ private:
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);
     static std::string ShownFromCp(std::string_view bytes);
+    static std::string WithLfLineEnds(std::string_view bytes);
     void replaceSelectionWith(const std::string& utf8);
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);

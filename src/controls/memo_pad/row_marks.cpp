@@ -24,7 +24,9 @@ void TEditorExMain::dropMarksOfDeletedLines(int position, int length)
         --last;
     else
         ++first;
-    for (int line = first; line <= last; ++line)
+    // Only lines that carry a mark are visited: deleting a long text costs its marks, not its lines.
+    for (long line = SendScintilla(SCI_MARKERNEXT, first, -1L); line >= 0 && line <= last;
+         line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L))
         SendScintilla(SCI_MARKERDELETE, line, -1);
 }
 
@@ -61,6 +63,13 @@ void TEditorExMain::AddRowMark(int row, int mark)
         return;
     if (!(RowMarkSet(FirstRowOfLine(line)) & (1 << mark)))
         SendScintilla(SCI_MARKERADD, line, mark);
+}
+
+int TEditorExMain::NextMarkedLine(int line, uint16_t marks) const
+{
+    if (line < 0 || line >= LineCount())
+        return -1;
+    return static_cast<int>(SendScintilla(SCI_MARKERNEXT, line, static_cast<long>(marks)));
 }
 
 void TEditorExMain::RemoveRowMark(int row, int mark)

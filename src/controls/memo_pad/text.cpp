@@ -152,21 +152,25 @@ void TEditorExMain::recountBytes()
 // their placeholders, which the pad shows as boxes and writes back as the same bytes.
 std::string TEditorExMain::ShownFromCp(std::string_view bytes)
 {
+    if (bytes.find('\r') == std::string_view::npos)
+        return cp932::ToUtf8(bytes);
+    return cp932::ToUtf8(WithLfLineEnds(bytes));
+}
+
+std::string TEditorExMain::WithLfLineEnds(std::string_view bytes)
+{
     std::string lf;
-    if (bytes.find('\r') != std::string_view::npos) {
-        lf.reserve(bytes.size());
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] != '\r') {
-                lf += bytes[i];
-                continue;
-            }
-            lf += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
+    lf.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            lf += bytes[i];
+            continue;
         }
-        bytes = lf;
+        lf += '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
     }
-    return cp932::ToUtf8(bytes);
+    return lf;
 }
 
 // Inserts document text at the selection, by its length (a NUL is text like any other).
@@ -250,10 +254,11 @@ void TEditorExMain::fillLineCache() const
     }
 }
 
-Lines TEditorExMain::GetLines() const
+const Lines& TEditorExMain::GetLines() const
 {
+    static const Lines kNone;
     if (length() == 0)
-        return {};
+        return kNone;
     fillLineCache();
     return m_cpLines;
 }
@@ -373,8 +378,25 @@ std::string TEditorExMain::SelTextCp() const
 
 void TEditorExMain::SetSelTextCp(const std::string& text)
 {
+    const bool whole = SendScintilla(SCI_GETSELECTIONSTART) == 0 && SendScintilla(SCI_GETSELECTIONEND) == length();
+    const std::string lf = WithLfLineEnds(text);
     BeginUpdate();
-    replaceSelectionWith(ShownFromCp(text));
+    replaceSelectionWith(cp932::ToUtf8(lf));
+    // A text replaced whole (a page set through the API) gives its lines in the code page at
+    // once, so they need not be converted back for the page file.
+    if (whole && length() > 0) {
+        m_cpLines.clear();
+        for (size_t start = 0;;) {
+            const size_t end = lf.find('\n', start);  // never a second byte in the code page
+            if (end == std::string::npos) {
+                m_cpLines.push_back(lf.substr(start));
+                break;
+            }
+            m_cpLines.push_back(lf.substr(start, end - start));
+            start = end + 1;
+        }
+        m_cpValid.assign(m_cpLines.size(), 1);
+    }
     EndUpdate();
 }
 
