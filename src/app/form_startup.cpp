@@ -174,9 +174,13 @@ void TKavioForm::ShutDownNow()
 // that leaves the window and the API working; at start-up once the window is up.
 void TKavioForm::ReportLoadProblems(const std::vector<TLoadProblem>& problems)
 {
-    for (const TLoadProblem& problem : problems)
-        m_pendingProblems.append(FromCp(problem.FileName) + QStringLiteral("\n    ") +
-                                 QString::fromStdString(problem.Message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    for (const TLoadProblem& problem : problems) {
+        const QString file = FromCp(problem.FileName);
+        const QString message = QString::fromStdString(problem.Message).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Most messages name their file already.
+        m_pendingProblems.append(QStringLiteral("・") +
+                                 (message.contains(file) ? message : file + QStringLiteral(": ") + message));
+    }
     if (m_pendingProblems.isEmpty() || m_problemsQueued)
         return;
     m_problemsQueued = true;
