@@ -196,7 +196,7 @@ void TKavioForm::RemoveBookExecute()
     int option = -1;
     ShowDialog<TKavioDeleteCommandDialog>(
         0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); }, {},
-        m_pageList->Count(), FromCp(m_bookList->GetTitle(0)), m_settings, this);
+        m_pageList->Count(), FromCp(m_bookList->GetTitle(0)), this);
     if (option >= 0)
         RemoveBookPages(option);
 }

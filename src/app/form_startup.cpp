@@ -18,6 +18,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
+#include "desktop/translucency.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
@@ -123,7 +124,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     Safely([&] { BuildToolsMenu(*ini); });
 
     // 11.-13.
-    ApplyActivation(QApplication::applicationState() == Qt::ApplicationActive);
+    Translucency().SetActive(QApplication::applicationState() == Qt::ApplicationActive);
     Safely([this] {
         if (m_pageList->OnChange)
             m_pageList->OnChange(*m_pageList);

@@ -1,0 +1,24 @@
+#pragma once
+
+class QWidget;
+
+// Questions and requests that go to the window system directly, past Qt's own record of the
+// window: on X11 through the program's xcb connection, elsewhere through what Qt knows.
+namespace kavio::qt {
+
+// Whether a mouse button is held down now. During a move or resize that the window manager
+// runs, the window manager holds the pointer and the program sees no button release; only the
+// X server knows when the button goes up. Without an X connection (offscreen, Wayland) this is
+// Qt's last known button state.
+bool PointerButtonsDown();
+
+// Sends what is queued for the X server now: a property change such as the window's opacity
+// otherwise waits until the next repaint. Nothing without an X connection.
+void FlushWindowSystem();
+
+// Keeps `window` above other windows or lets it go. A window that exists on the screen keeps
+// its native window, position and size (the window manager is asked to change its stacking
+// state); one that does not exist yet just takes the flag for when it is created.
+void SetStaysOnTop(QWidget& window, bool on);
+
+}  // namespace kavio::qt
