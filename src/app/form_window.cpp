@@ -129,16 +129,14 @@ void TKavioForm::CameWindowExecute()
         screen = QGuiApplication::primaryScreen();
     if (screen)
         move(CameWindowPosition(mouse, size(), screen->availableGeometry()));
-    raise();
-    activateWindow();
+    ActivateForUser(*this);
 }
 
 void TKavioForm::JumpMouseExecute()
 {
     SetWindowHidden(false, false);
     QCursor::setPos(WindowCentre(frameGeometry()));
-    raise();
-    activateWindow();
+    ActivateForUser(*this);
 }
 
 void TKavioForm::MaximizewindowExecute()

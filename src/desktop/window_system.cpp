@@ -1,12 +1,16 @@
 #include "desktop/window_system.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace kavio::qt {
 namespace {
@@ -17,6 +21,71 @@ xcb_connection_t* X11Connection()
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// _NET_ACTIVE_WINDOW with the source indication of a direct user action (2): window managers
+// that keep programs from taking the focus on their own let the user's request through.
+void RequestActivation(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
+    if (!screen || active == XCB_ATOM_NONE)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = active;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Qt keeps the focus window of a window hidden while it had the focus. When the window shows
+// again and the window manager gives it the focus back, Qt sees no change and never makes the
+// widget active again: keys would reach no widget.
+void SyncActiveWidget(QWidget& window)
+{
+    if (QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() != &window)
+        QApplication::setActiveWindow(&window);
+}
+
+// Waits for a window that is being mapped to show, then asks for its activation once.
+class ActivateWhenExposed : public QObject {
+public:
+    ActivateWhenExposed(QWidget& widget, QWindow* window) : QObject(window), m_widget(&widget)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed()) {
+            if (xcb_connection_t* connection = X11Connection())
+                RequestActivation(connection, xcb_window_t(window->winId()));
+            if (m_widget)
+                SyncActiveWidget(*m_widget);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
 
 }  // namespace
 
@@ -37,6 +106,23 @@ bool PointerButtonsDown()
     const bool down = (reply->mask & kButtons) != 0;
     std::free(reply);
     return down;
+}
+
+void ActivateForUser(QWidget& window)
+{
+    window.raise();
+    window.activateWindow();
+    xcb_connection_t* connection = X11Connection();
+    QWindow* handle = window.windowHandle();
+    if (!connection || !handle || !window.isVisible())
+        return;
+    if (!handle->isExposed()) {
+        if (!handle->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
+            new ActivateWhenExposed(window, handle);
+        return;
+    }
+    RequestActivation(connection, xcb_window_t(handle->winId()));
+    SyncActiveWidget(window);
 }
 
 void FlushWindowSystem()

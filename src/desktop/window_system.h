@@ -16,6 +16,12 @@ bool PointerButtonsDown();
 // otherwise waits until the next repaint. Nothing without an X connection.
 void FlushWindowSystem();
 
+// Brings `window` to the front and gives it the keyboard focus because the user asked for it (a
+// command or a global hotkey), also when another program has the focus and the program has not
+// seen the user's input: on X11 the window manager is asked as for a direct user action (a
+// window that is being mapped is asked for once it shows). Elsewhere Qt asks as it can.
+void ActivateForUser(QWidget& window);
+
 // Keeps `window` above other windows or lets it go. A window that exists on the screen keeps
 // its native window, position and size (the window manager is asked to change its stacking
 // state); one that does not exist yet just takes the flag for when it is created.
