@@ -79,6 +79,7 @@ void TKavioForm::SetTopMost(bool on)
 void TKavioForm::CreateWindowBehaviour()
 {
     SetMainWindow(this);
+    WatchMappedPosition(*this);
     m_shader = new TWinShader(this);
     m_shader->SetMinSize(m_titleBar->minimumHeight());
     m_shadeModes = new TShadeModes(*m_shader);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 namespace kavio::qt {
@@ -87,6 +89,66 @@ private:
     QPointer<QWidget> m_widget;
 };
 
+// The X server's position of the window's top-left corner; none when it cannot be asked.
+std::optional<QPoint> ServerPosition(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
+}
+
+class MappedPositionWatch : public QObject {
+public:
+    explicit MappedPositionWatch(QWidget& window) : QObject(&window), m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            // The native window exists from here on; it is another one after a recreation.
+            QWindow* handle = m_window.windowHandle();
+            if (handle && handle != m_handle) {
+                m_handle = handle;
+                m_exposed = false;
+                handle->installEventFilter(this);
+            }
+        } else if (watched == m_handle && event->type() == QEvent::Expose) {
+            const bool exposed = m_handle->isExposed();
+            if (exposed && !m_exposed)
+                Check();
+            m_exposed = exposed;
+        }
+        return false;
+    }
+
+private:
+    // The window manager maps a window once it has placed it: from its exposure on, the server's
+    // position is the one the window has.
+    void Check()
+    {
+        xcb_connection_t* connection = X11Connection();
+        if (!connection || !m_window.isVisible())
+            return;
+        const std::optional<QPoint> server = ServerPosition(connection, xcb_window_t(m_handle->winId()));
+        if (server && *server != m_window.geometry().topLeft())
+            m_window.move(*server);
+    }
+
+    QWidget& m_window;
+    QPointer<QWindow> m_handle;
+    bool m_exposed = false;
+};
+
 }  // namespace
 
 bool PointerButtonsDown()
@@ -123,6 +185,11 @@ void ActivateForUser(QWidget& window)
     }
     RequestActivation(connection, xcb_window_t(handle->winId()));
     SyncActiveWidget(window);
+}
+
+void WatchMappedPosition(QWidget& window)
+{
+    new MappedPositionWatch(window);
 }
 
 void FlushWindowSystem()

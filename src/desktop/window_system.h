@@ -22,6 +22,15 @@ void FlushWindowSystem();
 // window that is being mapped is asked for once it shows). Elsewhere Qt asks as it can.
 void ActivateForUser(QWidget& window);
 
+// Keeps Qt's record of the window's position true once the window manager has put the window on
+// the screen. Qt reads the position of a window it hears was configured from the X server when
+// it gets round to the event; when that is after the window manager has taken the window into
+// its frame but before it has moved the frame into place, Qt records the frame's first
+// position (0, 0) for good, and its next resize moves the window there (and shut-down would
+// store it). Each time the window shows, its position is asked of the X server and a wrong
+// record is put right. Nothing without an X connection.
+void WatchMappedPosition(QWidget& window);
+
 // Keeps `window` above other windows or lets it go. A window that exists on the screen keeps
 // its native window, position and size (the window manager is asked to change its stacking
 // state); one that does not exist yet just takes the flag for when it is created.
