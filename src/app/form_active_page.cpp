@@ -62,6 +62,8 @@ void TKavioForm::cPageListChangeIndex()
     const std::string path = m_pageList->GetFullPath(page.FileName);
     m_activePage->Page = nullptr;
     if (!fs::PathExists(path)) {
+        // Nothing of the page shown before stays in the pad.
+        MemoPad->ShowDocument(std::string(), std::string());
         SetPadState(TPadState::Hidden,
                     QStringLiteral("ページファイルが見つかりません: ") + FromCp(path));
         return;
@@ -102,6 +104,8 @@ void TKavioForm::ShowUnreadablePage(const TPageData& page, const std::string& pa
     }
     m_activePage->Loading = true;
     MemoPad->setReadOnly(false);
+    // A document of its own: the document another page keeps is never written over.
+    MemoPad->ShowDocument(std::string(), std::string());
     MemoPad->SetLines(lines);
     m_activePage->Loading = false;
     ClipFilesClear();

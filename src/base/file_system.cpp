@@ -332,6 +332,15 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder)
     return removed;
 }
 
+std::string FileStamp(const std::string& path)
+{
+    struct stat st;
+    if (::stat(ToNative(path).c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 std::string FileIdentity(const std::string& path)
 {
     const std::string native = ToNative(path);

@@ -105,6 +105,9 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 // a second spelling of a folder all give the same key. For an existing file its device and
 // inode; for a missing one the path with every existing folder and link resolved.
 std::string FileIdentity(const std::string& path);
+// A file's version: device, inode, size and modification time. It changes whenever the file is
+// replaced (every atomic rewrite makes a new inode) or written in place; "" for a missing file.
+std::string FileStamp(const std::string& path);
 
 // Names (not paths) of the files in `folder` whose names match `pattern` ("*" and "?",
 // case-sensitive). Names the code page cannot hold are skipped.

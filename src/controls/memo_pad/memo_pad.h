@@ -2,14 +2,19 @@
 
 #include "storage/memo_pad_port.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
+
+#include <QElapsedTimer>
 
 #include <QColor>
 #include <QFont>
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +76,8 @@ public:
     void SetModified(bool modified) override;
     void RefreshStatus() override;
     void DoChange(const void* sender) override;
+    bool ShowDocument(const std::string& key, const std::string& stamp) override;
+    void SetDocumentStamp(const std::string& stamp) override;
 
     // Lines and rows.
     std::string GetLine(int line) const;  // code-page bytes without the line end
@@ -156,8 +163,12 @@ public:
     void SetFreeCaret(bool on);
     bool SoftTab() const { return m_softTab; }
     void SetSoftTab(bool on);  // also tab indents
-    int TabSpaceCount() const { return tabWidth(); }
-    void SetTabSpaceCount(int n) { setTabWidth(n); }
+    int TabSpaceCount() const { return m_tabSpaceCount; }
+    void SetTabSpaceCount(int n)
+    {
+        m_tabSpaceCount = n;
+        setTabWidth(n);
+    }
     bool LockScroll = false;  // stored only
     bool SelMove = false;     // stored only
     int CharacterSpan() const { return m_characterSpan; }
@@ -253,6 +264,11 @@ private:
     friend class MemoRuler;
 
     void applyKeyMap();
+    // Typing is undone a word at a time, or up to a pause: the editor component would join all
+    // consecutive typing into one step.
+    void groupTyping(const QString& typed);
+    void breakUndoGroup();
+    void switchDocument(const QsciDocument& next);
     void onModified(int position, int type, const char* text, int length, int linesAdded);
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);
@@ -305,7 +321,20 @@ private:
     bool m_flushQueued = false;
     int m_dirtyFirst = -1;  // lines whose links need a re-scan
     int m_dirtyLast = -1;
-    bool m_forcedModified = false;
+    bool m_modified = false;  // changed since the last SetModified(false)
+    int m_tabSpaceCount = 2;
+    // Typing that ended a word (a blank, a line end, punctuation) and when the last key was typed.
+    bool m_lastTypedEndsWord = false;
+    QElapsedTimer m_typingClock;
+    // The pages' documents by page file, with the stamp of the file when it last matched.
+    struct KeptDocument {
+        QsciDocument document;
+        std::string stamp;
+        uint64_t used = 0;
+    };
+    std::map<std::string, KeptDocument> m_documents;
+    std::string m_documentKey;
+    uint64_t m_documentClock = 0;
     QString m_hoverToken;
     int m_hoverStart = -1;
     int m_wheelRemainder = 0;

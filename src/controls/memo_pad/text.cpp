@@ -90,6 +90,8 @@ void TEditorExMain::fixUnencodable(int firstLine, int lastLine)
 // with it instead. Deleting from a line start to a line start removes whole lines; otherwise
 void TEditorExMain::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (!event->commitString().isEmpty())
+        groupTyping(event->commitString());
     QString shown = ShownString(event->commitString());
     if (shown == event->commitString()) {
         QsciScintilla::inputMethodEvent(event);
