@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
+#include "base/trash.h"
 #include "base/wildcard.h"
 
 #include <algorithm>
@@ -195,6 +196,20 @@ bool RemoveFile(const std::string& path)
     if (errno == ENOENT)
         return false;
     ThrowFileError(errno, "ファイルを削除できません", path);
+}
+
+TDiscarded DiscardFile(const std::string& path)
+{
+    if (!PathExists(path))
+        return TDiscarded::Missing;
+    if (trash::MoveToTrash(ToNative(path)))
+        return TDiscarded::Trashed;
+    return RemoveFile(path) ? TDiscarded::Deleted : TDiscarded::Missing;
+}
+
+bool TrashAvailable(const std::string& path)
+{
+    return trash::Available(ToNative(path));
 }
 
 void RenameFile(const std::string& from, const std::string& to)

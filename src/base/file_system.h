@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ bool IsWritableDirectory(const std::string& path);
 
 // Removes a file. A missing file is no error (returns false); any other failure throws.
 bool RemoveFile(const std::string& path);
+// Removes a file the user deleted: into the desktop's trash (the freedesktop trash) where its
+// file system has one, otherwise for good. A missing file is no error. Returns how it went.
+enum class TDiscarded { Missing, Trashed, Deleted };
+TDiscarded DiscardFile(const std::string& path);
+// Whether DiscardFile would put the file into a trash.
+bool TrashAvailable(const std::string& path);
+
 // Renames or moves a file on the same file system; throws on failure.
 void RenameFile(const std::string& from, const std::string& to);
 

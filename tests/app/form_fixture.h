@@ -71,6 +71,7 @@ protected:
     QStringList m_errors;
     QStringList m_questions;
     bool m_answer = true;
+    bool m_checked = false;  // how a question's check box is answered
     SystemEnvironment m_env;
 
     std::string Personal() const { return m_dir->path() + "home/Documents/Kavio/"; }
@@ -113,8 +114,9 @@ protected:
     void InitTestCase()
     {
         SetErrorBoxHook([this](const QString& message) { m_errors.append(message); });
-        SetMessageHook([this](const TMessageRequest& request, bool&) {
+        SetMessageHook([this](const TMessageRequest& request, bool& checked) {
             m_questions.append(request.Text);
+            checked = m_checked;
             return m_answer;
         });
     }
@@ -126,10 +128,13 @@ protected:
         std::filesystem::create_directories(AppFolder());
         m_env.executablePath = AppFolder() + "kavio";
         m_env.variables = {{"HOME", m_dir->path() + "home"}};
+        // Deleted pages go to a trash of the test's own.
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_dir->path() + "home/.local/share"));
         InitPathMacros(m_env);
         m_errors.clear();
         m_questions.clear();
         m_answer = true;
+        m_checked = false;
     }
 
     void Cleanup()
