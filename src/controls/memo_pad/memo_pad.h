@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QUrl;
@@ -31,6 +33,20 @@ struct TokenColor {
     QColor back;
     int style = 0;  // bit 1 bold, bit 2 italic, bit 4 underline, bit 8 strike-out
     bool operator==(const TokenColor&) const = default;
+};
+
+// What the find bar looks for: a text, or a regular expression (Perl-compatible, as
+// QRegularExpression reads it), with or without letter case, optionally as a whole word. A
+// plain text that minds case is what the API's highlight string is.
+struct TFindQuery {
+    QString text;
+    bool caseSensitive = true;
+    bool wholeWord = false;
+    bool regex = false;
+    bool operator==(const TFindQuery&) const = default;
+    QRegularExpression Expression() const;
+    // Not empty, and a regular expression that can be read.
+    bool Valid() const;
 };
 
 // A visible mark of the editor (blanks, line ends, wrap flags, ...).
@@ -189,7 +205,19 @@ public:
     // The highlight string: while the find mark is visible, every occurrence of it within a
     // line (letter case matters) is drawn in the hit colour. Re-marked as lines change.
     QString FindString() const { return m_findString; }
-    void SetFindString(const QString& text);
+    void SetFindString(const QString& text);  // a plain query that minds case
+    // The find query: its hits are what the find mark marks and what FindNext goes to.
+    const TFindQuery& FindQuery() const { return m_findQuery; }
+    void SetFindQuery(const TFindQuery& query);
+    // Selects the next (or previous) hit from the selection, going round the end of the text;
+    // false when there is none.
+    bool FindNext(bool forward);
+    // Replaces the selection when it is a hit (with "\1".."\9" for a regular expression's
+    // groups), then selects the next hit; false when there is no further hit.
+    bool ReplaceNext(const QString& replacement);
+    // Replaces every hit as one edit and one undo step; returns how many.
+    int ReplaceAll(const QString& replacement);
+    int CountHits() const;
     // How hits are drawn: the text colour (the find mark's colour when none) and a background
     // when one is given. The style is kept for the settings; indicators cannot change a font.
     TokenColor HitColor() const { return m_hit; }
@@ -243,6 +271,7 @@ signals:
     void changed(const void* sender);
     void statusRefreshRequested();
     void unencodableReplaced();
+    void findQueryChanged();
     // A click in the image bar or the line numbers, with the logical line of the clicked row.
     void leftMarginClicked(int line);
     void aboveUrl(const QString& token);
@@ -278,6 +307,9 @@ private:
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);
     void markLines(int firstLine, int lastLine);
+    std::vector<std::pair<int, int>> findHits(std::string_view text, int start) const;
+    std::string_view documentBytes() const;
+    QString replacementFor(const QString& hitText, const QString& replacement) const;
     void updateWrapMargin();
     void updateLineNumberMargin();
     void applyStyles();
@@ -368,6 +400,8 @@ private:
     QColor m_evenLine;
     QString m_findString;
     std::string m_findUtf8;
+    TFindQuery m_findQuery;
+    QRegularExpression m_findExpression;
     TokenColor m_hit;
     MemoRuler* m_ruler = nullptr;
 };
