@@ -20,16 +20,15 @@ ExternalProject_Add(kavio_fuzz
   # The targets depend on every core source; the inner build tracks them itself.
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/fuzz/ini_fuzz)
 
-foreach(target ini_fuzz details_fuzz codepage_fuzz api_fuzz tool_fuzz)
-  set(scratch ${CMAKE_BINARY_DIR}/fuzz/scratch/${target})
+foreach(name ini details codepage api tool)
+  set(scratch ${CMAKE_BINARY_DIR}/fuzz/scratch/${name})
   # New inputs land in the first folder; the seeds are only read. A bounded number of runs as
   # well as a time, so a slow machine does not stretch the test.
-  add_test(NAME fuzz_${target}
-           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                   ${CMAKE_BINARY_DIR}/fuzz/${target} -max_total_time=5 -runs=200000 -max_len=8192
+  add_test(NAME fuzz_${name}
+           COMMAND ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz -max_total_time=5 -runs=200000 -max_len=8192
                    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                   -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${target}-
-                   ${scratch} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target})
-  set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 120)
+                   -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/findings-${name}-
+                   ${scratch} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120)
   file(MAKE_DIRECTORY ${scratch})
 endforeach()
