@@ -3,9 +3,11 @@
 // request lines it hands out must be exactly the lines a simple model of the framing gives
 // (bytes wait until all received so far ends with CR LF; an overflow drops everything held;
 // the end of the client drops only the unfinished line), and it never holds more than its
-// limit. Each line then runs through ExecuteRequestLine against an in-memory memo pad that
-// checks what the functions ask of it: every line gets one reply line (no CR or LF in it), the
-// selection stays inside the text, and the text stays as large as the traffic allows.
+// limit (nor, with a shared budget, more than the budget). Each line then runs through
+// ExecuteRequestLine against an in-memory memo pad that checks what the functions ask of it:
+// every line gets one reply line (no LF in it: texts travel with CR for their line breaks), an
+// unknown name gets "Function NotFound", the selection stays inside the text, and the text grows
+// no more than the traffic allows.
 #include "fuzz_support.h"
 
 #include "api/api_connection.h"
@@ -137,7 +139,6 @@ void RunLine(MemoryHost& host, std::string line)
     const ApiRequest request = ParseRequestLine(line);
     const bool known = TKavioAPI::Find(request.name) != nullptr;
     const std::string reply = ExecuteRequestLine(host, std::move(line));
-    // Texts travel with CR for their line breaks: a reply holds no LF, so it is one line.
     KAVIO_FUZZ_CHECK(reply.find('\n') == std::string::npos);
     if (!known)
         KAVIO_FUZZ_CHECK(reply == kApiNotFoundLine);

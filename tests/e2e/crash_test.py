@@ -7,8 +7,8 @@ killed with SIGKILL at random moments, over and over. Every file must survive ev
 Each round starts the program (a copy with its own home folder, runtime folder and API port) and
 checks what the kill before left on disk:
 - every page, book, list and settings file reads: not empty, every line ended by CR LF, a page
-  or book with its marker line and "[EOH]", the list naming books that exist, the settings made
-  of sections, entries and raw lines;
+  or book with its marker line and "[EOH]", a book and the list naming files that exist, the
+  settings made of sections, entries and raw lines and still holding the API port;
 - the page holds the last text whose request was answered "Successed", or a text sent after it
   (a request the kill cut off may or may not have reached the disk), and the program shows it;
 - once the program has started, no temporary file (".kavio-tmp.*") is left in its folders.
@@ -189,7 +189,9 @@ def check_files(after_start):
             elif name.endswith(".memo"):
                 check_headed(path, PAGE_MARKER)
             elif name.endswith(".book"):
-                check_headed(path, BOOK_MARKER)
+                for page in check_headed(path, BOOK_MARKER):
+                    if not os.path.isfile(os.path.join(PERSONAL, page.decode("cp932"))):
+                        fail(f"{name} names the page {page!r}, which does not exist")
             elif name == "BookFileList.lst":
                 with open(path, "rb") as f:
                     lines, problem = lines_of(f.read())
@@ -206,6 +208,8 @@ def check_files(after_start):
                 for line in lines:
                     if line and not re.fullmatch(rb"\[[^\]]*\]|[^=\[;][^=]*=.*|[^\[;].*", line):
                         fail(f"{folder}/{name}: the line {line!r} is no INI line")
+                if folder == PERSONAL and f"PortNumber={PORT}".encode() not in lines:
+                    fail(f"{name} lost the API port")
     if after_start and temporary:
         fail(f"temporary files left after the start: {temporary}")
     return temporary
