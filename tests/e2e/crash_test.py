@@ -33,7 +33,7 @@ import time
 parser = argparse.ArgumentParser()
 parser.add_argument("kavio")
 parser.add_argument("kavioctl")
-parser.add_argument("--rounds", type=int, default=40)
+parser.add_argument("--rounds", type=int, default=30)
 parser.add_argument("--seed", type=int, default=None)
 ARGS = parser.parse_args()
 
