@@ -5,6 +5,7 @@
 #include "app/kavio_form.h"
 
 #include "controls/command_images.h"
+#include "controls/find_bar.h"
 #include "controls/frame_controls.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
@@ -108,6 +109,20 @@ void TKavioForm::CreateActions()
     AddAction(QStringLiteral("SelectAll"), QStringLiteral("すべて選択(&A)"),
               QStringLiteral("全体を選択|全体を選択します"), key(Qt::CTRL | Qt::Key_A),
               [this] { MemoPad->selectAll(); });
+
+    // Finding in the page and in the whole library.
+    AddAction(QStringLiteral("Find"), QStringLiteral("検索(&F)..."),
+              QStringLiteral("ページ内を検索|開いているページの中を検索します。"), key(Qt::CTRL | Qt::Key_F),
+              [this] { FindExecute(false); });
+    AddAction(QStringLiteral("FindNext"), QStringLiteral("次を検索(&N)"),
+              QStringLiteral("次を検索|次の検索結果に移動します。"), key(Qt::Key_F3),
+              [this] { FindBar->Find(true); });
+    AddAction(QStringLiteral("FindPrevious"), QStringLiteral("前を検索(&V)"),
+              QStringLiteral("前を検索|前の検索結果に移動します。"), key(Qt::SHIFT | Qt::Key_F3),
+              [this] { FindBar->Find(false); });
+    AddAction(QStringLiteral("Replace"), QStringLiteral("置換(&H)..."),
+              QStringLiteral("置換|開いているページの文字列を置換します。"), key(Qt::CTRL | Qt::Key_H),
+              [this] { FindExecute(true); });
 
     // The list panel.
     AddAction(QStringLiteral("ToggleListState"), QStringLiteral("ToggleListState"), QString(), none,
@@ -229,6 +244,11 @@ void TKavioForm::ActionChangingIdle()
     enable("Delete", editable && selection);
     enable("Paste", editable && m_clipboardHasText);
     enable("Undo", editable && MemoPad->isUndoAvailable());
+    const bool padShown = !MemoPad->isHidden();
+    enable("Find", padShown);
+    enable("FindNext", padShown && !MemoPad->FindQuery().text.isEmpty());
+    enable("FindPrevious", padShown && !MemoPad->FindQuery().text.isEmpty());
+    enable("Replace", editable);
     enable("Redo", editable && MemoPad->isRedoAvailable());
     for (const char* name : {"AppendNewLine", "InsertDate", "InsertTime", "SetFinishedMark",
                              "SetSuspendedMark", "SetCancelMark", "SetToggleMark"})
@@ -292,6 +312,18 @@ void TKavioForm::AddNewPageWithCopyExecute()
         m_pageList->SetTitle(index, MemoPad->LineCount() > 0 ? MemoPad->GetLine(0) : std::string());
         SaveActivePage();
     }
+}
+
+void TKavioForm::FindExecute(bool replace)
+{
+    QString text = MemoPad->selectedText();
+    if (text.isEmpty()) {
+        int line = 0;
+        int index = 0;
+        MemoPad->getCursorPosition(&line, &index);
+        text = MemoPad->wordAtLineIndex(line, index);
+    }
+    FindBar->Open(replace, text);
 }
 
 void TKavioForm::PageWithCopyExecute()

@@ -6,6 +6,7 @@
 
 #include "api/api_server.h"
 #include "controls/drop_target.h"
+#include "controls/find_bar.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
@@ -278,8 +279,18 @@ QWidget* TKavioForm::BuildPadPanel()
     // The memo pad over the clip list.
     m_vSplitter = new QSplitter(Qt::Vertical, m_hSplitter);
     m_vSplitter->setObjectName(QStringLiteral("VSplitter"));
-    MemoPad = new TEditorExMain(m_vSplitter);
+    // The pad with its find bar under it.
+    auto* padArea = new QWidget(m_vSplitter);
+    padArea->setObjectName(QStringLiteral("PadArea"));
+    auto* padLayout = new QVBoxLayout(padArea);
+    padLayout->setContentsMargins(0, 0, 0, 0);
+    padLayout->setSpacing(0);
+    MemoPad = new TEditorExMain(padArea);
     MemoPad->setObjectName(QStringLiteral("MemoPad"));
+    padLayout->addWidget(MemoPad, 1);
+    FindBar = new TFindBar(*MemoPad, padArea);
+    padLayout->addWidget(FindBar);
+    connect(MemoPad, &TEditorExMain::findQueryChanged, FindBar, &TFindBar::ShowQuery);
     MemoPad->viewport()->installEventFilter(this);
     // The horizontal scroll bar shows only for lines wider than the pad.
     MemoPad->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);

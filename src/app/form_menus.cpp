@@ -241,7 +241,8 @@ void TKavioForm::BuildMenus()
          "BackUnCheckMark", "NextSuspendMark", "BackSuspendMark"});
     add(m_editorMenu->addMenu(QStringLiteral("クリップ(&L)")),
         {"ClipFileNewFile", "ClipFileAdd", "ClipFileDelete", "ClipFileOpen"});
-    add(m_editorMenu, {"", "SelectAll", "", "InsertDate", "InsertTime"});
+    add(m_editorMenu, {"", "SelectAll", "", "Find", "FindNext", "FindPrevious", "Replace", "", "InsertDate",
+                       "InsertTime"});
 
     m_clipFilesMenu = new QMenu(this);
     add(m_clipFilesMenu, {"ClipFileNewFile", "ClipFileAdd", "ClipFileDelete", "ClipFileOpen"});

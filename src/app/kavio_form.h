@@ -47,6 +47,7 @@ class TBorderdPanel;
 class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
+class TFindBar;
 class TGradientLabel;
 class TIndexListBox;
 class TNoCaptiondSpeedBtn;
@@ -92,6 +93,7 @@ public:
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
+    TFindBar* FindBar = nullptr;
     TIndexListBox* cPageList = nullptr;
     TIndexListBox* cBookList = nullptr;
     QListWidget* ClipFileList = nullptr;
@@ -243,6 +245,8 @@ private:
     void AddNewPageExecute();
     void AddNewPageWithCopyExecute();
     void PageWithCopyExecute();
+    // Opens the find bar (with the replace row) on the selection or the word at the caret.
+    void FindExecute(bool replace);
     void MaximizewindowExecute();
     void UpdateHint(const QString& hint);
     // form_pages.cpp
