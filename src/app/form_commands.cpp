@@ -6,6 +6,10 @@
 
 #include "controls/command_images.h"
 #include "controls/find_bar.h"
+#include "dialogs/library_search_dialog.h"
+#include "base/codepage.h"
+#include "base/error.h"
+#include "storage/active_page.h"
 #include "controls/frame_controls.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
@@ -123,6 +127,10 @@ void TKavioForm::CreateActions()
     AddAction(QStringLiteral("Replace"), QStringLiteral("置換(&H)..."),
               QStringLiteral("置換|開いているページの文字列を置換します。"), key(Qt::CTRL | Qt::Key_H),
               [this] { FindExecute(true); });
+
+    AddAction(QStringLiteral("SearchLibrary"), QStringLiteral("すべてのページから検索(&S)..."),
+              QStringLiteral("すべてのページから検索|すべてのブックのページから検索します。"),
+              key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { SearchLibraryExecute(); });
 
     // The list panel.
     AddAction(QStringLiteral("ToggleListState"), QStringLiteral("ToggleListState"), QString(), none,
@@ -324,6 +332,48 @@ void TKavioForm::FindExecute(bool replace)
         text = MemoPad->wordAtLineIndex(line, index);
     }
     FindBar->Open(replace, text);
+}
+
+// One search window for the run; it searches the books as they are when a search starts.
+void TKavioForm::SearchLibraryExecute()
+{
+    if (!m_librarySearch) {
+        m_librarySearch = new TLibrarySearchDialog(
+            [this] {
+                std::vector<TSearchBook> books;
+                for (int i = 0; i < m_bookList->Count(); ++i)
+                    books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
+                                     GetBookDirectory(m_bookList->Books(i))});
+                return books;
+            },
+            this);
+        connect(m_librarySearch, &TLibrarySearchDialog::openRequested, this,
+                [this](int book, const QByteArray& page, int line, int column, int length) {
+                    Safely([&] { OpenSearchResult(book, page.toStdString(), line, column, length); });
+                });
+    }
+    m_librarySearch->show();
+    m_librarySearch->raise();
+    m_librarySearch->activateWindow();
+    m_librarySearch->Start(MemoPad->selectedText());
+}
+
+void TKavioForm::OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length)
+{
+    if (book < 0 || book >= m_bookList->Count())
+        throw EKavioError("ブックが見つかりません。");
+    cBookList->SetItemIndex(book);
+    int page = -1;
+    for (int i = 0; i < m_pageList->Count(); ++i)
+        if (m_pageList->Pages(i).FileName == pageFile)
+            page = i;
+    if (page < 0)
+        throw EKavioError("ページが見つかりません: " + cp932::ToUtf8(pageFile));
+    cPageList->SetItemIndex(page);
+    activateWindow();
+    MemoPad->setFocus();
+    if (line >= 0 && m_activePage->Page)
+        MemoPad->SelectInLine(line, column, length);
 }
 
 void TKavioForm::PageWithCopyExecute()

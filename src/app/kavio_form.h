@@ -48,6 +48,7 @@ class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
 class TFindBar;
+class TLibrarySearchDialog;
 class TGradientLabel;
 class TIndexListBox;
 class TNoCaptiondSpeedBtn;
@@ -135,6 +136,9 @@ public:
 
     // Page and book commands that take an argument.
     void MovePageToBook(int book);
+    // Opens a page that the library search found, with the hit selected (line -1: its title).
+    void OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length);
+    TLibrarySearchDialog* LibrarySearch() const { return m_librarySearch; }
     // 0 deletes the open book's pages, 1 moves them to the first book, 2 leaves them; then the
     // open book is removed.
     void RemoveBookPages(int option);
@@ -247,6 +251,7 @@ private:
     void PageWithCopyExecute();
     // Opens the find bar (with the replace row) on the selection or the word at the caret.
     void FindExecute(bool replace);
+    void SearchLibraryExecute();
     void MaximizewindowExecute();
     void UpdateHint(const QString& hint);
     // form_pages.cpp
@@ -370,6 +375,7 @@ private:
 
     std::string m_lastFirstLine;
     QString m_padReason;
+    TLibrarySearchDialog* m_librarySearch = nullptr;
     QStringList m_pendingProblems;
     bool m_problemsQueued = false;
     bool m_shuttingDown = false;

@@ -128,6 +128,8 @@ public:
     void SetSelection(int start, int length);
     bool HasSelection() const { return hasSelectedText(); }
     std::string SelTextCp() const;                 // CR LF line ends
+    // Selects `length` bytes from byte `column` of logical line `line` and shows them.
+    void SelectInLine(int line, int column, int length);
     void SetSelTextCp(const std::string& text);    // replaces the selection or inserts at the caret
 
     // Links: indicator kUrlIndicator marks URLs, kMailIndicator mail addresses (each in its own

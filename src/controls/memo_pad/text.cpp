@@ -378,6 +378,20 @@ std::string TEditorExMain::SelTextCp() const
     return LfToCrLf(cp932::FromUtf8(textRange(start, end)).bytes);
 }
 
+void TEditorExMain::SelectInLine(int line, int column, int length)
+{
+    if (line < 0 || line >= LineCount())
+        return;
+    const std::string bytes = GetLine(line);
+    const size_t from = std::min(bytes.size(), static_cast<size_t>(std::max(column, 0)));
+    const size_t to = std::min(bytes.size(), from + static_cast<size_t>(std::max(length, 0)));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line) +
+                       static_cast<long>(ShownFromCp(std::string_view(bytes).substr(0, from)).size());
+    const long end = start + static_cast<long>(ShownFromCp(std::string_view(bytes).substr(from, to - from)).size());
+    SendScintilla(SCI_SETSEL, start, end);
+    SendScintilla(SCI_SCROLLCARET);
+}
+
 void TEditorExMain::SetSelTextCp(const std::string& text)
 {
     const bool whole = SendScintilla(SCI_GETSELECTIONSTART) == 0 && SendScintilla(SCI_GETSELECTIONEND) == length();
