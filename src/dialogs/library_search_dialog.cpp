@@ -48,8 +48,9 @@ TLibrarySearchDialog::TLibrarySearchDialog(BooksProvider books, QWidget* parent)
     m_results->setUniformRowHeights(true);
     m_results->setRootIsDecorated(true);
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    // Enter belongs to the field (search) and the results (open): no button takes it.
     close->setAutoDefault(false);
-    m_searchButton->setDefault(true);
+    m_searchButton->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("検索(&F):"), this);
@@ -75,7 +76,8 @@ TLibrarySearchDialog::TLibrarySearchDialog(BooksProvider books, QWidget* parent)
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { Search(); });
-    // Enter and a double click on a row open its page.
+    // Down from the field goes to the results; Enter and a double click on a row open its page.
+    m_field->installEventFilter(this);
     connect(m_results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { open(item); });
 }
 
@@ -83,6 +85,16 @@ TLibrarySearchDialog::~TLibrarySearchDialog()
 {
     // Waits for the search's thread; what it still posts is dropped with this object.
     m_search.reset();
+}
+
+bool TLibrarySearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && m_results->topLevelItemCount() > 0) {
+        m_results->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TLibrarySearchDialog::Start(const QString& text)

@@ -49,6 +49,9 @@ signals:
     // The search ended, found or stopped.
     void searchFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addHits(const std::vector<TSearchHit>& hits);
     void finish(bool cancelled);
