@@ -12,6 +12,7 @@
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "desktop/task_bar_hint.h"
 #include "desktop/tray_icon.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
@@ -89,8 +90,10 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
     m_trayIcon->SetVisible(loaded.ShowTaskTray);
     EnsureWayBack();
     // Without a task-bar button the window is a tool window, which the task bar leaves out.
-    if (!m_settings.ShowTaskBar)
+    if (!m_settings.ShowTaskBar) {
         setWindowFlag(Qt::Tool, true);
+        KeepOutOfTaskBar(this);
+    }
     m_settings.StartOnMinimize = loaded.StartOnMinimize;
     SetWindowHidden(loaded.StartOnMinimize, false);
     m_settings.SaveBookIndex = loaded.SaveBookIndex;

@@ -1,6 +1,7 @@
 #include "desktop/tray_icon.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 
@@ -40,7 +41,9 @@ void TTrayIcon::SetRButtonPopupMenu(QMenu* menu)
 void TTrayIcon::SetVisible(bool on)
 {
     m_visible = on;
-    m_icon->setVisible(on);
+    // The offscreen platform has no notification area and never gets one.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_icon->setVisible(on);
 }
 
 bool TTrayIcon::Available()

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kavio::test {
@@ -72,6 +73,8 @@ protected:
     QStringList m_questions;
     bool m_answer = true;
     SystemEnvironment m_env;
+    // The global hotkeys' system service for the coming start; none: the platform's own.
+    std::function<std::unique_ptr<HotkeyService>()> m_makeHotkeys;
 
     std::string Personal() const { return m_dir->path() + "home/Documents/Kavio/"; }
     std::string AppFolder() const { return m_dir->path() + "app/"; }
@@ -95,7 +98,8 @@ protected:
         if (!firstStart && !kavio::test::Exists(Personal() + "Kavio.ini"))
             WriteSettings("");
         m_sounds.clear();
-        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds));
+        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds), nullptr,
+                                              m_makeHotkeys ? m_makeHotkeys() : nullptr);
         QVERIFY(m_form->FormCreate(m_env));
     }
 
