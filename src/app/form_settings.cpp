@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -180,7 +181,10 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     try {
         m_globalHotkey->LoadHotkeys(ini, std::string(settings::kHotkeys));
     } catch (const EKavioError& e) {
-        ShowErrorNotice(QString::fromStdString(e.what()), this, QStringLiteral("hotkeys"));
+        // After the window is up, so that the box is not hidden under it.
+        QTimer::singleShot(0, this, [this, message = QString::fromStdString(e.what())] {
+            ShowErrorNotice(message, this, QStringLiteral("hotkeys"));
+        });
     }
     // 10.-11. The sound files; the check command decides whether they play.
     m_playSound->LoadSounds(ini, std::string(settings::kSounds));

@@ -119,10 +119,14 @@ void TKavioForm::EnsureWayBack()
     m_settings.ShowTaskBar = true;
     // The offscreen platform shows nothing to anyone.
     if (m_settings.ShowTaskTray && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        ShowErrorNotice(QStringLiteral("通知領域 (タスクトレイ) が見つからないため、Kavio のアイコンを表示できません。\n"
-                                       "隠したウィンドウに戻れるよう、今回はタスクバーにボタンを表示します。"
-                                       "隠したウィンドウは、ホットキーや、Kavio をもう一度起動することでも表示できます。"),
-                        this, QStringLiteral("tray"));
+        QTimer::singleShot(0, this, [this] {
+            ShowErrorNotice(QStringLiteral("通知領域 (タスクトレイ) が見つからないため、Kavio のアイコンを表示できません。\n"
+                                           "隠したウィンドウに戻れるよう、今回はタスクバーにボタンを表示します。"
+                                           "隠したウィンドウは、ホットキーや、Kavio をもう一度起動することでも表示できます。\n"
+                                           "設定で「タスクバー」に表示するか「タスクトレイ」を使わないようにすると、"
+                                           "このお知らせは出なくなります。"),
+                            this, QStringLiteral("tray"));
+        });
 }
 
 // Changing window flags hides a window; one that was shown is shown again.

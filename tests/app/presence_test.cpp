@@ -90,7 +90,7 @@ private slots:
         m_makeHotkeys = [this] { return std::make_unique<RecordingHotkeyService>(m_registry); };
         WriteSettings("[Hotkeys]\r\nDoWindowShowHide=Ctrl+Alt+K\r\nDoMakeNewPage=Ctrl+Alt+N\r\n");
         Start();
-        QCOMPARE(m_errors.size(), 1);
+        QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.first().contains(QStringLiteral("新規ページにコピー")), qPrintable(m_errors.first()));
         m_errors.clear();
         QVERIFY(m_form->GlobalHotkey().FindItemByName("DoWindowShowHide")->Registered());
