@@ -3,11 +3,14 @@
 // area could hold the icon.
 
 #include "app/form_fixture.h"
+#include "app/single_instance.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/tray_icon.h"
 #include "support/recording_hotkeys.h"
 
 #include <QClipboard>
+
+#include <future>
 
 using namespace kavio;
 using namespace kavio::qt;
@@ -138,6 +141,36 @@ private slots:
         m_form->BringToFront();
         QVERIFY(!m_form->IsWindowHidden());
         QVERIFY(m_form->isVisible());
+    }
+
+    // A later copy reaches the running one: a request that comes before the window exists is
+    // kept for it, one that comes after runs at once; with nobody listening the asking copy
+    // gives up in time instead of hanging.
+    void secondStartReachesTheFirst()
+    {
+        const QString folder = QString::fromStdString(m_dir->path());
+        TSingleInstance first(QStringLiteral("presence test"), folder);
+        QVERIFY(first.TryLock());
+        TSingleInstance second(QStringLiteral("presence test"), folder);
+        QVERIFY(!second.TryLock());
+        auto ask = [&second](int timeout) { return std::async(std::launch::async, [&second, timeout] { return second.RequestShow(timeout); }); };
+
+        auto unanswered = ask(300);
+        QVERIFY(QTest::qWaitFor([&] { return unanswered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 3000));
+        QVERIFY(!unanswered.get());
+
+        first.ListenForShowRequests();
+        int shown = 0;
+        auto early = ask(3000);
+        QVERIFY(QTest::qWaitFor([&] { return early.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+        QVERIFY(early.get());
+        QCOMPARE(shown, 0);
+        first.SetShowHandler([&shown] { ++shown; });
+        QCOMPARE(shown, 1);
+        auto later = ask(3000);
+        QVERIFY(QTest::qWaitFor([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+        QVERIFY(later.get());
+        QTRY_COMPARE(shown, 2);
     }
 };
 

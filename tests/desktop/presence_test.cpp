@@ -3,6 +3,7 @@
 
 #include "base/shortcut_text.h"
 #include "config/ini_file.h"
+#include "desktop/app_icon.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/hotkey_keys.h"
 #include "desktop/session_platform.h"
@@ -271,6 +272,19 @@ private slots:
         emit tray.SystemIcon()->activated(QSystemTrayIcon::Context);
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QCOMPARE(clicks, 1);
+    }
+
+    // The icon's PNGs are built into the program at every size, each drawn at its own size.
+    void appIcon()
+    {
+        const QIcon icon = AppIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        QCOMPARE(sizes.size(), 8);
+        for (const QSize& size : sizes) {
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), size);
+            QVERIFY(image.pixelColor(size.width() / 2, size.height() / 2).alpha() == 255);
+        }
     }
 };
 
