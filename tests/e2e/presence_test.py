@@ -4,9 +4,9 @@ notification area: the tray icon is embedded (and again after the tray restarts)
 button hides the window and a hotkey from the settings brings it back, the icon's double click
 toggles it and its right button opens the menu, a combination another client holds is reported
 while the other hotkeys work, a second start shows the hidden window, and without a
-notification area the window keeps a task-bar button. Then the Wayland path: the shortcut
-portal (a stand-in on a private session bus) gets the combinations, and its Activated signal
-runs the command.
+notification area the window keeps a task-bar button (and a tray started later gets the icon).
+Then the Wayland path: the shortcut portal (a stand-in on a private session bus) gets the
+combinations, and its Activated signal runs the command.
 
     presence_test.py KAVIO KAVIOCTL KEY_GRABBER PORTAL_STAND_IN SOURCE_DIR  (under an X server)
 """
@@ -301,7 +301,11 @@ def no_notification_area():
     wait_for("the hide button did not minimise the window", lambda: not viewable(window))
     key("ctrl+alt+k")
     wait_for("Ctrl+Alt+K did not restore the window", lambda: viewable(window))
+    # A notification area that appears later (a panel started after Kavio) gets the icon.
+    tray = start_tray()
+    wait_for("the icon did not go to a tray that started later", lambda: tray_icon(kavio.pid), 10)
     stop(kavio)
+    stop(tray)
 
 
 def portal_session():
