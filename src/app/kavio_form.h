@@ -3,6 +3,7 @@
 #include "api/api_host.h"
 #include "config/app_settings.h"
 #include "config/color_scheme.h"
+#include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "storage/memo_pad_port.h"
 #include "tools/tool_context_port.h"
@@ -55,6 +56,7 @@ class TNoCaptiondSpeedBtn;
 class TSizeBox;
 class TSizeRec;
 class TTitleLabel;
+class TTrayIcon;
 
 // The main window: a borderless frame with its own title strip, the page list or the book list
 // on the left, the memo pad with the clipped files under it, and a status bar. It owns the
@@ -66,13 +68,15 @@ class TTitleLabel;
 // and opening books (form_lists.cpp), settings and scheme (form_settings.cpp), the commands and
 // their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
 // (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools (form_tools.cpp), the
-// tool panel (form_toolpanel.cpp), window behaviour (form_window.cpp) and the API's view of the
-// window (form_api.cpp).
+// tool panel (form_toolpanel.cpp), window behaviour with the tray icon and the global hotkeys
+// (form_window.cpp) and the API's view of the window (form_api.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
     Q_OBJECT
 public:
-    // `sound` plays the event sounds; null for the desktop's sound library.
-    explicit TKavioForm(std::unique_ptr<SoundOutput> sound = nullptr, QWidget* parent = nullptr);
+    // `sound` plays the event sounds; null for the desktop's sound library. `hotkeys` takes the
+    // global hotkeys; null for the desktop's own service.
+    explicit TKavioForm(std::unique_ptr<SoundOutput> sound = nullptr, QWidget* parent = nullptr,
+                        std::unique_ptr<HotkeyService> hotkeys = nullptr);
     ~TKavioForm() override;
 
     // The start-up steps after the widgets exist. False when the personal folder cannot be made:
@@ -91,6 +95,10 @@ public:
     bool Initialized() const { return m_initialized; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
+    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden.
+    void ShowAtStart();
+    // Shows the window restored and raised, as a second start of the program asks.
+    void BringToFront();
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
@@ -113,6 +121,9 @@ public:
     TPlaySound& PlaySound() const { return *m_playSound; }
     TApiServer& ApiServer() const { return *m_apiServer; }
     TSizeRec& SizeRec() const { return *m_sizeRec; }
+    // The global hotkeys; the preferences command turns them off while its dialog is open.
+    TGlobalHotkey& GlobalHotkey() const { return *m_globalHotkey; }
+    TTrayIcon& TrayIcon() const { return *m_trayIcon; }
 
     // Every command by its name ("AppExit", "FileOpen", ...); null for an unknown name.
     QAction* Action(const QString& name) const { return m_actions.value(name); }
@@ -330,8 +341,15 @@ private:
     void SetTranslucent(bool on);
     void ApplyActivation(bool active);
     void SetPageListPosition(int position);
+    void CreatePresence(std::unique_ptr<HotkeyService> hotkeys);
+    void HotkeyExecute(const THotkeyItem& item);
+    // A window without a task-bar button must come back from hiding: with no notification area
+    // to hold its icon it keeps the button for this run.
+    void EnsureWayBack();
 
     std::unique_ptr<TPlaySound> m_playSound;
+    std::unique_ptr<TGlobalHotkey> m_globalHotkey;
+    TTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<TBookList> m_bookList;
     std::unique_ptr<TPageList> m_pageList;
     std::unique_ptr<TActivePage> m_activePage;

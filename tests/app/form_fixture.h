@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kavio::test {
@@ -73,6 +74,8 @@ protected:
     bool m_answer = true;
     bool m_checked = false;  // how a question's check box is answered
     SystemEnvironment m_env;
+    // The global hotkeys' system service for the coming start; none: the platform's own.
+    std::function<std::unique_ptr<HotkeyService>()> m_makeHotkeys;
 
     std::string Personal() const { return m_dir->path() + "home/Documents/Kavio/"; }
     std::string AppFolder() const { return m_dir->path() + "app/"; }
@@ -96,7 +99,8 @@ protected:
         if (!firstStart && !kavio::test::Exists(Personal() + "Kavio.ini"))
             WriteSettings("");
         m_sounds.clear();
-        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds));
+        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds), nullptr,
+                                              m_makeHotkeys ? m_makeHotkeys() : nullptr);
         QVERIFY(m_form->FormCreate(m_env));
     }
 

@@ -88,7 +88,9 @@ def seed():
     clip = os.path.join(WORK, "clipped.txt")
     write(clip, "clipped\n")
     write(os.path.join(PERSONAL, "Kavio.ini"),
-          f"[KavioAPI]\nPortNumber={PORT}\n[Book]\nSaveBookIndex=1\nBookIndex=0\n")
+          f"[KavioAPI]\nPortNumber={PORT}\n[Book]\nSaveBookIndex=1\nBookIndex=0\n"
+          # No tray runs here, and a window that relies on one says so at start.
+          "[Window]\nShowTaskTray=0\n")
     write(os.path.join(PERSONAL, "BookFileList.lst"), "alpha.book\nbeta.book\ngamma.book\n")
     books = {"alpha": ("Alpha", {"a1": ("A1", A1), "a2": ("A2", A2), "a3": ("A3", A3)}),
              "beta": ("Beta", {"b1": ("B1", B1)}),
