@@ -63,6 +63,8 @@ void TKavioForm::cPageListChangeIndex()
     const std::string path = m_pageList->GetFullPath(page.FileName);
     m_activePage->Page = nullptr;
     if (!fs::PathExists(path)) {
+        // Nothing of the page shown before stays in the pad.
+        MemoPad->ShowDocument(std::string(), std::string());
         SetPadState(TPadState::Hidden,
                     QStringLiteral("ページファイルが見つかりません: ") + FromCp(path));
         return;
@@ -103,6 +105,8 @@ void TKavioForm::ShowUnreadablePage(const TPageData& page, const std::string& pa
     }
     m_activePage->Loading = true;
     MemoPad->setReadOnly(false);
+    // A document of its own: the document another page keeps is never written over.
+    MemoPad->ShowDocument(std::string(), std::string());
     MemoPad->SetLines(lines);
     m_activePage->Loading = false;
     ClipFilesClear();
@@ -214,9 +218,15 @@ void TKavioForm::AppEventsIdle()
     LengthInfo->setText(QString::asprintf("%5d", MemoPad->ByteLength()) + QStringLiteral("文字"));
 }
 
+// Shows the time and wakes again just after the next minute begins.
 void TKavioForm::TimerTimer()
 {
-    TimerLabel->setText(ClockText(QTime::currentTime()));
+    const QTime now = QTime::currentTime();
+    TimerLabel->setText(ClockText(now));
+    if (m_destroyed)
+        return;
+    const int intoMinute = now.second() * 1000 + now.msec();
+    m_clock->start(60000 - intoMinute + 20);
 }
 
 QString TKavioForm::ClockText(const QTime& time)

@@ -109,7 +109,7 @@ void TKavioForm::ReloadBook()
 void TKavioForm::ReloadPage()
 {
     if (m_activePage->Page)
-        m_activePage->Load(*m_activePage->Page);
+        m_activePage->Load(*m_activePage->Page, TPageLoad::Reread);
 }
 
 void TKavioForm::ShowInformation(const std::string& text)

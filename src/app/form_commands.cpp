@@ -5,6 +5,11 @@
 #include "app/kavio_form.h"
 
 #include "controls/command_images.h"
+#include "controls/find_bar.h"
+#include "dialogs/library_search_dialog.h"
+#include "base/codepage.h"
+#include "base/error.h"
+#include "storage/active_page.h"
 #include "controls/frame_controls.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
@@ -109,6 +114,24 @@ void TKavioForm::CreateActions()
     AddAction(QStringLiteral("SelectAll"), QStringLiteral("すべて選択(&A)"),
               QStringLiteral("全体を選択|全体を選択します"), key(Qt::CTRL | Qt::Key_A),
               [this] { MemoPad->selectAll(); });
+
+    // Finding in the page and in the whole library.
+    AddAction(QStringLiteral("Find"), QStringLiteral("検索(&F)..."),
+              QStringLiteral("ページ内を検索|開いているページの中を検索します。"), key(Qt::CTRL | Qt::Key_F),
+              [this] { FindExecute(false); });
+    AddAction(QStringLiteral("FindNext"), QStringLiteral("次を検索(&N)"),
+              QStringLiteral("次を検索|次の検索結果に移動します。"), key(Qt::Key_F3),
+              [this] { FindBar->Find(true); });
+    AddAction(QStringLiteral("FindPrevious"), QStringLiteral("前を検索(&V)"),
+              QStringLiteral("前を検索|前の検索結果に移動します。"), key(Qt::SHIFT | Qt::Key_F3),
+              [this] { FindBar->Find(false); });
+    AddAction(QStringLiteral("Replace"), QStringLiteral("置換(&H)..."),
+              QStringLiteral("置換|開いているページの文字列を置換します。"), key(Qt::CTRL | Qt::Key_H),
+              [this] { FindExecute(true); });
+
+    AddAction(QStringLiteral("SearchLibrary"), QStringLiteral("すべてのページから検索(&S)..."),
+              QStringLiteral("すべてのページから検索|すべてのブックのページから検索します。"),
+              key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { SearchLibraryExecute(); });
 
     // The list panel.
     AddAction(QStringLiteral("ToggleListState"), QStringLiteral("ToggleListState"), QString(), none,
@@ -238,6 +261,11 @@ void TKavioForm::ActionChangingIdle()
     enable("Delete", editable && selection);
     enable("Paste", editable && m_clipboardHasText);
     enable("Undo", editable && MemoPad->isUndoAvailable());
+    const bool padShown = !MemoPad->isHidden();
+    enable("Find", padShown);
+    enable("FindNext", padShown && !MemoPad->FindQuery().text.isEmpty());
+    enable("FindPrevious", padShown && !MemoPad->FindQuery().text.isEmpty());
+    enable("Replace", editable);
     enable("Redo", editable && MemoPad->isRedoAvailable());
     for (const char* name : {"AppendNewLine", "InsertDate", "InsertTime", "SetFinishedMark",
                              "SetSuspendedMark", "SetCancelMark", "SetToggleMark"})
@@ -301,6 +329,60 @@ void TKavioForm::AddNewPageWithCopyExecute()
         m_pageList->SetTitle(index, MemoPad->LineCount() > 0 ? MemoPad->GetLine(0) : std::string());
         SaveActivePage();
     }
+}
+
+void TKavioForm::FindExecute(bool replace)
+{
+    QString text = MemoPad->selectedText();
+    if (text.isEmpty()) {
+        int line = 0;
+        int index = 0;
+        MemoPad->getCursorPosition(&line, &index);
+        text = MemoPad->wordAtLineIndex(line, index);
+    }
+    FindBar->Open(replace, text);
+}
+
+// One search window for the run; it searches the books as they are when a search starts.
+void TKavioForm::SearchLibraryExecute()
+{
+    if (!m_librarySearch) {
+        m_librarySearch = new TLibrarySearchDialog(
+            [this] {
+                std::vector<TSearchBook> books;
+                for (int i = 0; i < m_bookList->Count(); ++i)
+                    books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
+                                     GetBookDirectory(m_bookList->Books(i))});
+                return books;
+            },
+            this);
+        connect(m_librarySearch, &TLibrarySearchDialog::openRequested, this,
+                [this](int book, const QByteArray& page, int line, int column, int length) {
+                    Safely([&] { OpenSearchResult(book, page.toStdString(), line, column, length); });
+                });
+    }
+    m_librarySearch->show();
+    m_librarySearch->raise();
+    m_librarySearch->activateWindow();
+    m_librarySearch->Start(MemoPad->selectedText());
+}
+
+void TKavioForm::OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length)
+{
+    if (book < 0 || book >= m_bookList->Count())
+        throw EKavioError("ブックが見つかりません。");
+    cBookList->SetItemIndex(book);
+    int page = -1;
+    for (int i = 0; i < m_pageList->Count(); ++i)
+        if (m_pageList->Pages(i).FileName == pageFile)
+            page = i;
+    if (page < 0)
+        throw EKavioError("ページが見つかりません: " + cp932::ToUtf8(pageFile));
+    cPageList->SetItemIndex(page);
+    activateWindow();
+    MemoPad->setFocus();
+    if (line >= 0 && m_activePage->Page)
+        MemoPad->SelectInLine(line, column, length);
 }
 
 void TKavioForm::PageWithCopyExecute()

@@ -7,6 +7,7 @@
 #include "api/api_server.h"
 #include "controls/cute_splitter.h"
 #include "controls/drop_target.h"
+#include "controls/find_bar.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
@@ -124,11 +125,12 @@ void TKavioForm::BuildWidgets()
     m_sizeRec = new TSizeRec(this);
     CreateWindowBehaviour();
 
-    // The clock every 100 ms, and the idle handlers whenever the event loop is about to wait.
+    // The clock when its minute changes (it shows no seconds), and the idle handlers whenever
+    // the event loop is about to wait: a window where nothing happens sleeps.
     m_clock = new QTimer(this);
-    m_clock->setInterval(100);
+    m_clock->setSingleShot(true);
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, [this] { TimerTimer(); });
-    m_clock->start();
     TimerTimer();
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { RunIdle(); });
@@ -286,8 +288,18 @@ QWidget* TKavioForm::BuildPadPanel()
     // The memo pad over the clip list.
     m_vSplitter = new TCuteSplitter(Qt::Vertical, m_hSplitter);
     m_vSplitter->setObjectName(QStringLiteral("VSplitter"));
-    MemoPad = new TEditorExMain(m_vSplitter);
+    // The pad with its find bar under it.
+    auto* padArea = new QWidget(m_vSplitter);
+    padArea->setObjectName(QStringLiteral("PadArea"));
+    auto* padLayout = new QVBoxLayout(padArea);
+    padLayout->setContentsMargins(0, 0, 0, 0);
+    padLayout->setSpacing(0);
+    MemoPad = new TEditorExMain(padArea);
     MemoPad->setObjectName(QStringLiteral("MemoPad"));
+    padLayout->addWidget(MemoPad, 1);
+    FindBar = new TFindBar(*MemoPad, padArea);
+    padLayout->addWidget(FindBar);
+    connect(MemoPad, &TEditorExMain::findQueryChanged, FindBar, &TFindBar::ShowQuery);
     MemoPad->viewport()->installEventFilter(this);
     // The horizontal scroll bar shows only for lines wider than the pad.
     MemoPad->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);

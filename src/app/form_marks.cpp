@@ -10,6 +10,7 @@
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
+#include "qt/trash.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
@@ -171,13 +172,15 @@ void TKavioForm::ClipFileDeleteExecute()
     if (row < 0)
         return;
     QApplication::beep();
-    const TCheckedAnswer answer = ConfirmWithCheckBox(QStringLiteral("クリップから取り除きますか？"),
-                                                      QStringLiteral("ファイルを共に削除"), this);
+    const TCheckedAnswer answer = ConfirmWithCheckBox(
+        QStringLiteral("クリップから取り除きますか？") + NoTrashNote(ClipFileItem(row)),
+        QStringLiteral("ファイルを共に削除"), this);
     if (!answer.Yes)
         return;
     if (answer.Checked) {
+        // To the trash where there is one.
         try {
-            fs::RemoveFile(ClipFileItem(row));
+            fs::DiscardFile(ClipFileItem(row));
         } catch (const std::exception&) {
         }
     }

@@ -204,7 +204,7 @@ void TKavioForm::BuildMenus()
         {"PageListHide", "PageListLeft", "PageListRight"});
     add(m_popupMenu->addMenu(QStringLiteral("ツールバー(&B)")),
         {"ToolBarHide", "ToolBarRight", "ToolBarBottom", "ToolBarLeft", "ToolBarTop"});
-    add(m_popupMenu, {"", "FileOpen", "FileSaveAs", "", "EnabledSound"});
+    add(m_popupMenu, {"", "SearchLibrary", "FileOpen", "FileSaveAs", "", "EnabledSound"});
     // MainMenuPopup stays out of every menu; its key works all the same.
     add(m_popupMenu->addMenu(QStringLiteral("フォーカス(&F)")),
         {"SetFocusPageList", "PageListMenuPopup", "SetFocusBookList", "BookListMenuPopup",
@@ -243,7 +243,8 @@ void TKavioForm::BuildMenus()
          "BackUnCheckMark", "NextSuspendMark", "BackSuspendMark"});
     add(m_editorMenu->addMenu(QStringLiteral("クリップ(&L)")),
         {"ClipFileNewFile", "ClipFileAdd", "ClipFileDelete", "ClipFileOpen"});
-    add(m_editorMenu, {"", "SelectAll", "", "InsertDate", "InsertTime"});
+    add(m_editorMenu, {"", "SelectAll", "", "Find", "FindNext", "FindPrevious", "Replace", "", "InsertDate",
+                       "InsertTime"});
 
     m_clipFilesMenu = new QMenu(this);
     add(m_clipFilesMenu, {"ClipFileNewFile", "ClipFileAdd", "ClipFileDelete", "ClipFileOpen"});

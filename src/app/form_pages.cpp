@@ -16,6 +16,7 @@
 #include "dialogs/page_title_dialog.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
+#include "qt/trash.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
 #include "storage/page_list.h"
@@ -50,7 +51,10 @@ int TKavioForm::SelectedPage() const
 void TKavioForm::RemovePageExecute()
 {
     const int index = SelectedPage();
-    if (index < 0 || !ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？"), this))
+    if (index < 0 ||
+        !ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") +
+                          NoTrashNote(m_pageList->GetFullPathOf(index)),
+                      this))
         return;
     m_playSound->Play("OnDeletePage");
     m_playSound->SkipNext = true;
@@ -194,8 +198,12 @@ void TKavioForm::RemoveBookExecute()
                               .arg(FromCp(m_bookList->GetTitle(0)))
                               .toStdString());
     int option = -1;
+    // Deleted pages go to the trash; the dialog says so where the book's folder has none.
+    const QString note = m_pageList->Count() > 0 ? NoTrashNote(m_pageList->GetFullPathOf(0))
+                                                 : NoTrashNote(m_bookList->GetFullPathOf(index));
     ShowDialog<TKavioDeleteCommandDialog>(
-        0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); }, {},
+        0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); },
+        [&note](TKavioDeleteCommandDialog& dialog) { dialog.SetNote(note.trimmed()); },
         m_pageList->Count(), FromCp(m_bookList->GetTitle(0)), this);
     if (option >= 0)
         RemoveBookPages(option);

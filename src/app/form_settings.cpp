@@ -11,8 +11,11 @@
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "desktop/task_bar_hint.h"
 #include "desktop/translucency.h"
+#include "desktop/tray_icon.h"
 #include "desktop/win_shader.h"
 #include "desktop/window_placement.h"
 #include "qt/error_box.h"
@@ -25,6 +28,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -101,10 +105,14 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
     m_settings.ClipListSize = loaded.ClipListSize;
     m_vSplitter->setSizes({m_vSplitter->height(), ClipListHeight(m_settings)});
     m_settings.ShowTaskBar = loaded.ShowTaskBar;
-    // Without a task-bar button the window is a tool window, which the task bar leaves out.
-    if (!loaded.ShowTaskBar)
-        setWindowFlag(Qt::Tool, true);
     m_settings.ShowTaskTray = loaded.ShowTaskTray;
+    m_trayIcon->SetVisible(loaded.ShowTaskTray);
+    EnsureWayBack();
+    // Without a task-bar button the window is a tool window, which the task bar leaves out.
+    if (!m_settings.ShowTaskBar) {
+        setWindowFlag(Qt::Tool, true);
+        KeepOutOfTaskBar(this);
+    }
     m_settings.StartOnMinimize = loaded.StartOnMinimize;
     SetWindowHidden(loaded.StartOnMinimize, false);
     m_settings.SaveBookIndex = loaded.SaveBookIndex;
@@ -194,6 +202,16 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
         }
     }
     m_apiServer->ApplySettings(api);
+    // 10. The hotkeys: a combination the desktop refuses is reported without holding the window
+    // up, and the other items and the steps after this one still run.
+    try {
+        m_globalHotkey->LoadHotkeys(ini, std::string(settings::kHotkeys));
+    } catch (const EKavioError& e) {
+        // After the window is up, so that the box is not hidden under it.
+        QTimer::singleShot(0, this, [this, message = QString::fromStdString(e.what())] {
+            ShowErrorNotice(message, this, QStringLiteral("hotkeys"));
+        });
+    }
     // 10.-11. The sound files; the check command decides whether they play.
     m_playSound->LoadSounds(ini, std::string(settings::kSounds));
     m_playSound->Enabled = Action(QStringLiteral("EnabledSound"))->isChecked();

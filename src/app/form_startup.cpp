@@ -17,8 +17,11 @@
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "desktop/app_icon.h"
+#include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/translucency.h"
+#include "desktop/tray_icon.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
@@ -37,7 +40,8 @@
 
 namespace kavio::qt {
 
-TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent)
+TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
+                       std::unique_ptr<HotkeyService> hotkeys)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     m_playSound = std::make_unique<TPlaySound>(sound ? std::move(sound) : MakeDesktopSoundOutput());
@@ -50,6 +54,7 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent)
     AddTitleButtons();
     BuildMenus();
     BuildToolPanel();
+    CreatePresence(std::move(hotkeys));
     m_apiServer = new TApiServer(*this, this);
     connect(m_apiServer, &TApiServer::listenFailed, this,
             [this](const QString& message) { ShowErrorBox(message, this); });
@@ -79,9 +84,11 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         ShowErrorBox(QString::fromStdString(e.what()), this);
         return false;
     }
-    // 2.-3.
+    // 2.-4.
     HintLabel->clear();
     SetListState(0);
+    m_trayIcon->SetTipHelp(QStringLiteral("Kavio"));
+    m_trayIcon->SetIcon(AppIcon());
 
     // 5. The library and the open book's page list. A library that cannot be read ends the
     // program before anything could overwrite it.

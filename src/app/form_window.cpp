@@ -1,7 +1,8 @@
 // The window as a window: hiding and showing, staying on top, translucency while inactive,
 // rolling up to the title strip, coming to the mouse, the program's own maximised state, the
-// page list's side, and the events the frame answers. The behaviour itself lives in the
-// desktop components; this file connects them to the window.
+// page list's side, and the events the frame answers; the tray icon and the global hotkeys
+// that bring it back from anywhere. The behaviour itself lives in the desktop components;
+// this file connects them to the window.
 
 #include "app/kavio_form.h"
 
@@ -11,13 +12,16 @@
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/shade_modes.h"
 #include "desktop/translucency.h"
+#include "desktop/tray_icon.h"
 #include "desktop/win_shader.h"
 #include "desktop/window_activity.h"
 #include "desktop/window_placement.h"
 #include "desktop/window_system.h"
+#include "qt/error_box.h"
 #include "qt/main_window.h"
 
 #include <QAction>
@@ -26,6 +30,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -67,6 +72,71 @@ void TKavioForm::SetWindowHidden(bool hide, bool sound)
         raise();
         activateWindow();
     }
+}
+
+void TKavioForm::ShowAtStart()
+{
+    if (!m_startHidden)
+        show();
+    else if (m_settings.ShowTaskBar)
+        showMinimized();
+}
+
+void TKavioForm::BringToFront()
+{
+    if (!m_initialized) {
+        m_startHidden = false;
+        return;
+    }
+    SetWindowHidden(false, false);
+    ActivateForUser(*this);
+}
+
+void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
+{
+    m_globalHotkey = std::make_unique<TGlobalHotkey>(hotkeys ? std::move(hotkeys) : MakeDesktopHotkeyService());
+    AddMainWindowHotkeyItems(*m_globalHotkey);
+    for (int i = 0; i < m_globalHotkey->Count(); ++i)
+        m_globalHotkey->Items(i).OnHotkey = [this](THotkeyItem& item, uint16_t, uint16_t) {
+            Safely([this, &item] { HotkeyExecute(item); });
+        };
+    m_globalHotkey->OnFailed = [this](const std::string& message) {
+        ShowErrorNotice(QString::fromStdString(message), this, QStringLiteral("hotkeys"));
+    };
+    m_trayIcon = new TTrayIcon(this);
+    m_trayIcon->SetRButtonPopupMenu(m_popupMenu);
+    m_trayIcon->OnDblClick = [this] { Action(QStringLiteral("ShowHideWindow"))->trigger(); };
+    connect(m_popupMenu, &QMenu::aboutToShow, this, [this] { RunIdle(); });
+}
+
+// Every hotkey goes through its command, so a disabled command does nothing here either.
+void TKavioForm::HotkeyExecute(const THotkeyItem& item)
+{
+    static const char* const kCommands[] = {"CameWindow", "JumpMouse", "AddNewPageWithCopy",
+                                            "ShowHideWindow", "AppendNewLine"};
+    m_playSound->Play("OnHotkey");
+    if (item.Tag < 1 || item.Tag > static_cast<int>(std::size(kCommands)))
+        return;
+    RunIdle();
+    if (QAction* action = Action(QString::fromLatin1(kCommands[item.Tag - 1])))
+        action->trigger();
+}
+
+void TKavioForm::EnsureWayBack()
+{
+    if (m_settings.ShowTaskBar || m_trayIcon->Shown())
+        return;
+    m_settings.ShowTaskBar = true;
+    // The offscreen platform shows nothing to anyone.
+    if (m_settings.ShowTaskTray && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QTimer::singleShot(0, this, [this] {
+            ShowErrorNotice(QStringLiteral("通知領域 (タスクトレイ) が見つからないため、Kavio のアイコンを表示できません。\n"
+                                           "隠したウィンドウに戻れるよう、今回はタスクバーにボタンを表示します。"
+                                           "隠したウィンドウは、ホットキーや、Kavio をもう一度起動することでも表示できます。\n"
+                                           "設定で「タスクバー」に表示するか「タスクトレイ」を使わないようにすると、"
+                                           "このお知らせは出なくなります。"),
+                            this, QStringLiteral("tray"));
+        });
 }
 
 void TKavioForm::SetTopMost(bool on)
@@ -182,6 +252,8 @@ bool TKavioForm::event(QEvent* event)
         UpdateHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     case QEvent::Show:
+        // A clock that slept through a suspend is right again as soon as the window shows.
+        TimerTimer();
         // The splitter knows its real height only now.
         if (!m_shownOnce) {
             m_shownOnce = true;

@@ -3,6 +3,7 @@
 #include "api/api_host.h"
 #include "config/app_settings.h"
 #include "config/color_scheme.h"
+#include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "storage/memo_pad_port.h"
 #include "tools/tool_context_port.h"
@@ -48,6 +49,8 @@ class TCuteSplitter;
 class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
+class TFindBar;
+class TLibrarySearchDialog;
 class TGradientLabel;
 class TIndexListBox;
 class TNoCaptiondSpeedBtn;
@@ -58,6 +61,7 @@ class TTitleLabel;
 class TTranslucency;
 class TWinShader;
 class TWindowActivity;
+class TTrayIcon;
 
 // The main window: a borderless frame with its own title strip, the page list or the book list
 // on the left, the memo pad with the clipped files under it, and a status bar. It owns the
@@ -69,13 +73,15 @@ class TWindowActivity;
 // and opening books (form_lists.cpp), settings and scheme (form_settings.cpp), the commands and
 // their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
 // (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools (form_tools.cpp), the
-// tool panel (form_toolpanel.cpp), window behaviour (form_window.cpp) and the API's view of the
-// window (form_api.cpp).
+// tool panel (form_toolpanel.cpp), window behaviour with the tray icon and the global hotkeys
+// (form_window.cpp) and the API's view of the window (form_api.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
     Q_OBJECT
 public:
-    // `sound` plays the event sounds; null for the desktop's sound library.
-    explicit TKavioForm(std::unique_ptr<SoundOutput> sound = nullptr, QWidget* parent = nullptr);
+    // `sound` plays the event sounds; null for the desktop's sound library. `hotkeys` takes the
+    // global hotkeys; null for the desktop's own service.
+    explicit TKavioForm(std::unique_ptr<SoundOutput> sound = nullptr, QWidget* parent = nullptr,
+                        std::unique_ptr<HotkeyService> hotkeys = nullptr);
     ~TKavioForm() override;
 
     // The start-up steps after the widgets exist. False when the personal folder cannot be made:
@@ -94,9 +100,14 @@ public:
     bool Initialized() const { return m_initialized; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
+    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden.
+    void ShowAtStart();
+    // Shows the window restored and raised, as a second start of the program asks.
+    void BringToFront();
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
+    TFindBar* FindBar = nullptr;
     TIndexListBox* cPageList = nullptr;
     TIndexListBox* cBookList = nullptr;
     QListWidget* ClipFileList = nullptr;
@@ -117,6 +128,9 @@ public:
     TSizeRec& SizeRec() const { return *m_sizeRec; }
     TWinShader& WinShader() const { return *m_shader; }
     TTranslucency& Translucency() const { return *m_translucency; }
+    // The global hotkeys; the preferences command turns them off while its dialog is open.
+    TGlobalHotkey& GlobalHotkey() const { return *m_globalHotkey; }
+    TTrayIcon& TrayIcon() const { return *m_trayIcon; }
 
     // Every command by its name ("AppExit", "FileOpen", ...); null for an unknown name.
     QAction* Action(const QString& name) const { return m_actions.value(name); }
@@ -140,6 +154,9 @@ public:
 
     // Page and book commands that take an argument.
     void MovePageToBook(int book);
+    // Opens a page that the library search found, with the hit selected (line -1: its title).
+    void OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length);
+    TLibrarySearchDialog* LibrarySearch() const { return m_librarySearch; }
     // 0 deletes the open book's pages, 1 moves them to the first book, 2 leaves them; then the
     // open book is removed.
     void RemoveBookPages(int option);
@@ -250,6 +267,9 @@ private:
     void AddNewPageExecute();
     void AddNewPageWithCopyExecute();
     void PageWithCopyExecute();
+    // Opens the find bar (with the replace row) on the selection or the word at the caret.
+    void FindExecute(bool replace);
+    void SearchLibraryExecute();
     void MaximizewindowExecute();
     void UpdateHint(const QString& hint);
     // form_pages.cpp
@@ -332,8 +352,15 @@ private:
     void CameWindowExecute();
     void JumpMouseExecute();
     void SetPageListPosition(int position);
+    void CreatePresence(std::unique_ptr<HotkeyService> hotkeys);
+    void HotkeyExecute(const THotkeyItem& item);
+    // A window without a task-bar button must come back from hiding: with no notification area
+    // to hold its icon it keeps the button for this run.
+    void EnsureWayBack();
 
     std::unique_ptr<TPlaySound> m_playSound;
+    std::unique_ptr<TGlobalHotkey> m_globalHotkey;
+    TTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<TBookList> m_bookList;
     std::unique_ptr<TPageList> m_pageList;
     std::unique_ptr<TActivePage> m_activePage;
@@ -383,6 +410,7 @@ private:
 
     std::string m_lastFirstLine;
     QString m_padReason;
+    TLibrarySearchDialog* m_librarySearch = nullptr;
     QStringList m_pendingProblems;
     bool m_problemsQueued = false;
     bool m_shuttingDown = false;

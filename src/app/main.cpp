@@ -3,6 +3,8 @@
 #include "app/termination_signals.h"
 #include "config/environment.h"
 #include "config/path_macros.h"
+#include "desktop/app_icon.h"
+#include "desktop/session_platform.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
 
@@ -13,8 +15,14 @@ int main(int argc, char* argv[])
 {
     // First of all, so that a SIGTERM at any later moment ends the program in order.
     kavio::qt::TTerminationSignals::Install();
+    // On a Wayland session the window runs on XWayland, unless the user chose a platform.
+    const std::string platform = kavio::qt::PreferredPlatform(kavio::qt::TSessionEnvironment::FromProcess());
+    if (!platform.empty())
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavio"));
+    QApplication::setDesktopFileName(QStringLiteral("kavio"));
+    QApplication::setWindowIcon(kavio::qt::AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kavio::qt::TTerminationSignals termination;
 
@@ -23,9 +31,12 @@ int main(int argc, char* argv[])
     kavio::qt::TSingleInstance instance(
         kavio::qt::MutexName(kavio::qt::FromCp(env.executablePath)));
     if (!instance.TryLock()) {
+        // The running copy shows its window, hidden or not, before this one says why it ends.
+        instance.RequestShow();
         kavio::qt::ShowInformation(QStringLiteral("Kavioはもう起動しています。"));
         return 0;
     }
+    instance.ListenForShowRequests();
 
     kavio::qt::TKavioForm form;
     if (!form.FormCreate(env))
@@ -39,7 +50,7 @@ int main(int argc, char* argv[])
         form.ShutDownNow();
         return 0;
     }
-    if (!form.StartHidden())
-        form.show();
+    form.ShowAtStart();
+    instance.SetShowHandler([&form] { form.BringToFront(); });
     return app.exec();
 }

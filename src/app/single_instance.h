@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QLocalServer;
 class QLockFile;
 
 namespace kavio::qt {
@@ -27,9 +29,25 @@ public:
     bool TryLock();
     QString LockFileName() const { return m_fileName; }
 
+    // The holder of the lock listens on a local socket beside the lock, so that a later copy
+    // can ask it to show its window; a stale socket of a crashed copy is replaced. `handler`
+    // runs for each request; requests that arrive before it is given run when it is.
+    void ListenForShowRequests();
+    void SetShowHandler(std::function<void()> handler);
+    // From a copy that did not get the lock: asks the holder to show its window and waits for
+    // its answer (the holder may still be starting). False when none came within `timeoutMs`.
+    bool RequestShow(int timeoutMs = 3000) const;
+    QString SocketName() const { return m_socketName; }
+
 private:
+    void ShowRequested();
+
     QString m_fileName;
+    QString m_socketName;
     std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    std::function<void()> m_showHandler;
+    bool m_showPending = false;
 };
 
 }  // namespace kavio::qt

@@ -3,6 +3,7 @@
 #include "base/error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace kavio::cp932 {
@@ -105,6 +106,23 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// glibc's encoders skip the tag characters U+E0000..U+E007F (F3 A0 80 80 .. F3 A0 81 BF) without
+// an error, as if they were not there. The offset of the next one in [in, in + left), or left.
+size_t FindTagCharacter(const char* in, size_t left)
+{
+    for (size_t at = 0; at + 4 <= left;) {
+        const void* found = std::memchr(in + at, '\xF3', left - at);
+        if (!found)
+            break;
+        at = static_cast<size_t>(static_cast<const char*>(found) - in);
+        if (at + 4 <= left && in[at + 1] == '\xA0' && (in[at + 2] == '\x80' || in[at + 2] == '\x81') &&
+            (static_cast<unsigned char>(in[at + 3]) & 0xC0) == 0x80)
+            return at;
+        ++at;
+    }
+    return left;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view bytes)
@@ -134,15 +152,32 @@ EncodeResult FromUtf8(std::string_view utf8)
     result.bytes.reserve(utf8.size());
     const char* in = utf8.data();
     size_t left = utf8.size();
-    while (!Encoder().Run(in, left, result.bytes)) {
-        char32_t cp = 0;
-        size_t len = DecodeUtf8(in, left, cp);
-        if (IsPlaceholder(cp)) {
-            result.bytes += static_cast<char>(cp - kPlaceholderBase);
-        } else {
-            result.unencodable.push_back(cp);
-            result.bytes += '?';
+    while (left > 0) {
+        // The text up to the next tag character goes through the encoder; the tag character,
+        // which the code page cannot hold either, is reported like any other.
+        const size_t run = FindTagCharacter(in, left);
+        const char* runIn = in;
+        size_t runLeft = run;
+        while (!Encoder().Run(runIn, runLeft, result.bytes)) {
+            char32_t cp = 0;
+            size_t len = DecodeUtf8(runIn, runLeft, cp);
+            if (IsPlaceholder(cp)) {
+                result.bytes += static_cast<char>(cp - kPlaceholderBase);
+            } else {
+                result.unencodable.push_back(cp);
+                result.bytes += '?';
+            }
+            runIn += len;
+            runLeft -= len;
         }
+        in += run;
+        left -= run;
+        if (left == 0)
+            break;
+        char32_t tag = 0;
+        const size_t len = DecodeUtf8(in, left, tag);
+        result.unencodable.push_back(tag);
+        result.bytes += '?';
         in += len;
         left -= len;
     }

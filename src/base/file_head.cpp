@@ -111,6 +111,10 @@ bool TFileHead::NextLine(std::string& line)
         }
         const size_t allowance = Allowance();
         if (allowance == 0) {
+            // Every byte the limit allows was taken as lines: whether the file ends here or
+            // another line follows is told by one more byte.
+            if (m_pos == m_size && !Fill(1))
+                return false;
             m_limitReached = true;
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
+#include "base/trash.h"
 #include "base/wildcard.h"
 
 #include <algorithm>
@@ -197,6 +198,20 @@ bool RemoveFile(const std::string& path)
     ThrowFileError(errno, "ファイルを削除できません", path);
 }
 
+TDiscarded DiscardFile(const std::string& path)
+{
+    if (!PathExists(path))
+        return TDiscarded::Missing;
+    if (trash::MoveToTrash(ToNative(path)))
+        return TDiscarded::Trashed;
+    return RemoveFile(path) ? TDiscarded::Deleted : TDiscarded::Missing;
+}
+
+bool TrashAvailable(const std::string& path)
+{
+    return trash::Available(ToNative(path));
+}
+
 void RenameFile(const std::string& from, const std::string& to)
 {
     if (::rename(ToNative(from).c_str(), ToNative(to).c_str()) != 0)
@@ -330,6 +345,15 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder)
     }
     ::closedir(dir);
     return removed;
+}
+
+std::string FileStamp(const std::string& path)
+{
+    struct stat st;
+    if (::stat(ToNative(path).c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::string FileIdentity(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ bool IsWritableDirectory(const std::string& path);
 
 // Removes a file. A missing file is no error (returns false); any other failure throws.
 bool RemoveFile(const std::string& path);
+// Removes a file the user deleted: into the desktop's trash (the freedesktop trash) where its
+// file system has one, otherwise for good. A missing file is no error. Returns how it went.
+enum class TDiscarded { Missing, Trashed, Deleted };
+TDiscarded DiscardFile(const std::string& path);
+// Whether DiscardFile would put the file into a trash.
+bool TrashAvailable(const std::string& path);
+
 // Renames or moves a file on the same file system; throws on failure.
 void RenameFile(const std::string& from, const std::string& to);
 
@@ -105,6 +113,9 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 // a second spelling of a folder all give the same key. For an existing file its device and
 // inode; for a missing one the path with every existing folder and link resolved.
 std::string FileIdentity(const std::string& path);
+// A file's version: device, inode, size and modification time. It changes whenever the file is
+// replaced (every atomic rewrite makes a new inode) or written in place; "" for a missing file.
+std::string FileStamp(const std::string& path);
 
 // Names (not paths) of the files in `folder` whose names match `pattern` ("*" and "?",
 // case-sensitive). Names the code page cannot hold are skipped.

@@ -21,9 +21,10 @@ TKavioDeleteCommandDialog::TKavioDeleteCommandDialog(int pageCount, const QStrin
     setWindowTitle(QStringLiteral("ブックの削除"));
     m_infoLabel->setObjectName(QStringLiteral("InfoLabel"));
     m_infoLabel->setTextFormat(Qt::PlainText);
-    m_infoLabel->setText(QStringLiteral("ブックを削除します。\n中に%1個のページがありますが、\n"
-                                        "これらのページをどうしますか？")
-                             .arg(pageCount));
+    m_infoLabel->setProperty("question", QStringLiteral("ブックを削除します。\n中に%1個のページがありますが、\n"
+                                                        "これらのページをどうしますか？")
+                                             .arg(pageCount));
+    m_infoLabel->setText(m_infoLabel->property("question").toString());
 
     auto* group = new QGroupBox(QStringLiteral("削除時の動作(&C)"), this);
     group->setObjectName(QStringLiteral("DeleteCommand"));
@@ -48,6 +49,12 @@ TKavioDeleteCommandDialog::TKavioDeleteCommandDialog(int pageCount, const QStrin
     layout->addWidget(m_infoLabel);
     layout->addWidget(group);
     layout->addWidget(buttons);
+}
+
+void TKavioDeleteCommandDialog::SetNote(const QString& note)
+{
+    m_infoLabel->setText(m_infoLabel->property("question").toString() +
+                         (note.isEmpty() ? QString() : QStringLiteral("\n\n") + note));
 }
 
 int TKavioDeleteCommandDialog::DeleteCommand() const

@@ -22,6 +22,8 @@ public:
     // The chosen item 0, 1 or 2 (TDeleteBookAction).
     int DeleteCommand() const;
     void SetDeleteCommand(int item);
+    // A line under the question (that deleted files cannot go to a trash); empty: none.
+    void SetNote(const QString& note);
 
     QLabel* InfoLabel() const { return m_infoLabel; }
     QButtonGroup* Choices() const { return m_choices; }

@@ -49,7 +49,7 @@ TActivePage::TActivePage(const TPBBase& pages, MemoPadPort& memo, MainWindowPort
 {
 }
 
-void TActivePage::Load(TPageData& page)
+void TActivePage::Load(TPageData& page, TPageLoad how)
 {
     TraceSeparator();
     Trace("ページを読み込み(" + cp932::ToUtf8(page.Title) + ")");
@@ -59,16 +59,25 @@ void TActivePage::Load(TPageData& page)
     m_memo.BeginUpdate();
     bool editorTouched = false;
     try {
-        TPageDetails details;
         m_memo.RefreshStatus();
-        CheckPageFile(m_pages, m_pages.GetFullPath(page.FileName));
-        details.LoadFromFile(m_pages.GetFullPath(page.FileName));
+        const std::string path = m_pages.GetFullPath(page.FileName);
+        CheckPageFile(m_pages, path);
+        // The stamp is taken before the file is read: a change made meanwhile shows as a
+        // different stamp the next time, never as a kept document that hides it.
+        const std::string stamp = fs::FileStamp(path);
+        TPageDetails details;
+        if (!details.LoadHeader(path))
+            throw EFileFormatError(HeaderNotClosedMessage(path));
 
         editorTouched = true;
-        m_memo.Clear();
+        if (!m_memo.ShowDocument(path, how == TPageLoad::Remembered ? stamp : std::string())) {
+            details.LoadFromFile(path);
+            m_memo.Clear();
+            m_memo.SetLines(details.Body);
+            ApplyRowMarks(details, m_memo);
+            m_memo.SetDocumentStamp(stamp);
+        }
         m_window.ClipFilesClear();
-        m_memo.SetLines(details.Body);
-        ApplyRowMarks(details, m_memo);
         m_window.ShowPageTitle(GetKeyValue(details.Header, "Title"));
         m_memo.SetModified(false);
 
@@ -162,6 +171,7 @@ void TActivePage::Save(TMissingPageFile missing)
     }
 
     details.SaveToFile(path, m_memo.GetLines());
+    m_memo.SetDocumentStamp(fs::FileStamp(path));
     m_memo.SetModified(false);
     TimerStop("書き込み時間");
 }

@@ -9,6 +9,12 @@ namespace kavio {
 
 class TPBBase;
 
+// How Load treats a page shown before in this run.
+enum class TPageLoad {
+    Remembered,  // its document (text, marks, undo history) is shown again if the file is unchanged
+    Reread,      // it is read anew from its file, with a new history (a reload asked for)
+};
+
 // What Save does when the page's file is not there (deleted or moved away while it was open).
 enum class TMissingPageFile {
     Keep,    // nothing is written: the file stays missing
@@ -30,11 +36,13 @@ public:
     // True only while Load runs, including the change notification it raises at its end.
     bool Loading = false;
 
-    // Shows the page's file in the editor. Whatever happens, the editor update is ended, the
-    // change notification is raised once with this object as sender and Loading is cleared.
-    // When reading fails the editor and Page are left as they were; when a later step fails,
+    // Shows the page's file in the editor. A page shown before in this run whose file has not
+    // changed since (by its stamp) gets its kept document back, with its undo history; only the
+    // header is read then. Whatever happens, the editor update is ended, the change
+    // notification is raised once with this object as sender and Loading is cleared. When the
+    // header cannot be read the editor and Page are left as they were; when a later step fails,
     // Page becomes null, so the partly filled editor is never written over any page file.
-    void Load(TPageData& page);
+    void Load(TPageData& page, TPageLoad how = TPageLoad::Remembered);
 
     // Writes the editor's content to Page's file: the header lines with other keys and the
     // file's kind survive (a plain file stays plain, a missing file stays missing). A file that

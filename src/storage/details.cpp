@@ -40,12 +40,13 @@ std::string GetKeyValue(const Lines& lines, std::string_view key)
 
 void SetKeyValue(Lines& lines, std::string_view key, const std::string& value)
 {
-    const int i = FindKey(lines, key);
     if (value.empty()) {
-        if (i >= 0)
+        // Every entry goes: a later one left behind would be the first entry from now on.
+        for (int i = FindKey(lines, key); i >= 0; i = FindKey(lines, key))
             lines.erase(lines.begin() + i);
         return;
     }
+    const int i = FindKey(lines, key);
     if (i >= 0) {
         std::string& line = lines[static_cast<size_t>(i)];
         line.replace(line.find('=') + 1, std::string::npos, value);

@@ -32,8 +32,8 @@ std::string HeaderNotClosedMessage(const std::string& path);
 int FindKey(const Lines& lines, std::string_view key);
 // The value of the first entry for `key`, or "".
 std::string GetKeyValue(const Lines& lines, std::string_view key);
-// Replaces the first entry's value in place, or appends key=value; an empty value removes the
-// entry instead.
+// Replaces the first entry's value in place, or appends key=value; an empty value removes every
+// entry for the key instead (so that none behind it becomes the first).
 void SetKeyValue(Lines& lines, std::string_view key, const std::string& value);
 // A whole decimal number (optional sign) as a 32-bit integer, or `fallback`.
 long ParseInteger(std::string_view text, long fallback);

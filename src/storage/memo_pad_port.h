@@ -43,6 +43,14 @@ public:
     virtual bool Modified() const = 0;
     virtual void SetModified(bool modified) = 0;
 
+    // Each page keeps its own document — text, marks and undo history — while the program runs.
+    // Shows the document kept for `key` (a page file's path) when its recorded `stamp` equals
+    // the one given, and returns true; otherwise shows a new, empty document for `key` (which
+    // replaces a kept one) and returns false. An empty key or stamp never matches.
+    virtual bool ShowDocument(const std::string& key, const std::string& stamp) = 0;
+    // Records the stamp of the file that now holds the shown document's text.
+    virtual void SetDocumentStamp(const std::string& stamp) = 0;
+
     // Refreshes the editor's status indicators (caret position, insert mode and the like).
     virtual void RefreshStatus() = 0;
     // Raises the editor's change notification, as an edit would, naming `sender` as its origin.

@@ -35,7 +35,8 @@ int TPBBase::Add(std::unique_ptr<TPBDataBase> record)
 void TPBBase::Delete(int index)
 {
     CheckIndex(index);
-    fs::RemoveFile(GetFullPathOf(index));
+    // Deleted by the user: the file goes to the trash where there is one.
+    fs::DiscardFile(GetFullPathOf(index));
     m_items.erase(m_items.begin() + index);
     RecordRemoved();
     DoChangeCount();

@@ -18,9 +18,11 @@ struct TToolEntry {
     // The program and template back from the text after the TAB (the menu item's hint).
     static TToolEntry FromHint(std::string hint, std::string title = {});
 
-    // Title TAB program "|" arguments; the "|" is always written. FromLine(ToLine()) == *this.
+    // Title TAB program "|" arguments; the "|" is always written. FromLine(ToLine()) == *this,
+    // except that a title or program ending in a lone lead byte loses that byte: the line cannot
+    // hold it before its delimiter.
     std::string ToLine() const;
-    // The text after the TAB: program "|" arguments.
+    // The text after the TAB: program "|" arguments (the program as in ToLine).
     std::string Hint() const;
 
     // The title "-" makes the entry a separator line that cannot be chosen.

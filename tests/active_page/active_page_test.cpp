@@ -89,6 +89,32 @@ public:
             onChange(sender);
     }
 
+    // Documents kept by key, as the pad keeps them: the text and marks with the file's stamp.
+    struct Kept {
+        Lines lines;
+        std::map<int, uint16_t> marks;
+        std::string stamp;
+    };
+    std::map<std::string, Kept> kept;
+    std::string key;
+    bool ShowDocument(const std::string& newKey, const std::string& stamp) override
+    {
+        if (!key.empty())
+            kept[key] = {lines, marks, kept[key].stamp};
+        key = newKey;
+        const auto it = kept.find(newKey);
+        if (!newKey.empty() && !stamp.empty() && it != kept.end() && it->second.stamp == stamp) {
+            lines = it->second.lines;
+            marks = it->second.marks;
+            return true;
+        }
+        lines.clear();
+        marks.clear();
+        kept.erase(newKey);
+        return false;
+    }
+    void SetDocumentStamp(const std::string& stamp) override { kept[key].stamp = stamp; }
+
     void Mark(int line, int mark) { AddRowMark(FirstRowOfLine(line), mark); }
 };
 
@@ -197,12 +223,37 @@ TEST_F(ActivePageTest, SaveRebuildsTheHeadedFile)
                     "[EOH]", kLongLine, "ソ表示"_sj, "plain", "both", "[EOH]"}));
     EXPECT_FALSE(memo.modified);
 
-    // What was saved loads back as it was shown.
+    // What was saved reads back as it was shown.
     const auto clips = window.clips;
     memo.lines.clear();
-    active.Load(page);
+    active.Load(page, TPageLoad::Reread);
     EXPECT_EQ(window.clips, clips);
     EXPECT_EQ(memo.marks, (std::map<int, uint16_t>{{3, 1u << 11}, {5, 1u << 10}}));
+}
+
+// A page shown again keeps its document (and with it the pad's undo history) while its file is
+// the one last read or written; a file changed by another program is read anew, and so is a
+// reload asked for.
+TEST_F(ActivePageTest, KeptDocumentOnlyWhileTheFileIsUnchanged)
+{
+    WriteRaw(PagePath(), Crlf({kMarker, "Title=t", "[EOH]", "on disk"}));
+    active.Load(page);
+    memo.lines = {"typed"};
+    active.Save();
+    memo.ShowDocument("another page", "");  // the user turns to another page
+    active.Load(page);
+    EXPECT_EQ(memo.lines, Lines{"typed"});
+    EXPECT_EQ(memo.calls.back(), "Change");
+
+    memo.lines = {"typed, not saved"};  // never written: the kept document is what the pad holds
+    memo.ShowDocument("another page", "");
+    WriteRaw(PagePath(), Crlf({kMarker, "Title=t", "[EOH]", "changed elsewhere", "x"}));
+    active.Load(page);
+    EXPECT_EQ(memo.lines, (Lines{"changed elsewhere", "x"}));
+
+    memo.lines = {"local"};
+    active.Load(page, TPageLoad::Reread);
+    EXPECT_EQ(memo.lines, (Lines{"changed elsewhere", "x"}));
 }
 
 TEST_F(ActivePageTest, SaveDropsEmptyTitleAndMarksAndWritesTheExactMarker)

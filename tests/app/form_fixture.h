@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kavio::test {
@@ -71,7 +72,10 @@ protected:
     QStringList m_errors;
     QStringList m_questions;
     bool m_answer = true;
+    bool m_checked = false;  // how a question's check box is answered
     SystemEnvironment m_env;
+    // The global hotkeys' system service for the coming start; none: the platform's own.
+    std::function<std::unique_ptr<HotkeyService>()> m_makeHotkeys;
 
     std::string Personal() const { return m_dir->path() + "home/Documents/Kavio/"; }
     std::string AppFolder() const { return m_dir->path() + "app/"; }
@@ -95,7 +99,8 @@ protected:
         if (!firstStart && !kavio::test::Exists(Personal() + "Kavio.ini"))
             WriteSettings("");
         m_sounds.clear();
-        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds));
+        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds), nullptr,
+                                              m_makeHotkeys ? m_makeHotkeys() : nullptr);
         QVERIFY(m_form->FormCreate(m_env));
     }
 
@@ -113,8 +118,9 @@ protected:
     void InitTestCase()
     {
         SetErrorBoxHook([this](const QString& message) { m_errors.append(message); });
-        SetMessageHook([this](const TMessageRequest& request, bool&) {
+        SetMessageHook([this](const TMessageRequest& request, bool& checked) {
             m_questions.append(request.Text);
+            checked = m_checked;
             return m_answer;
         });
     }
@@ -126,10 +132,13 @@ protected:
         std::filesystem::create_directories(AppFolder());
         m_env.executablePath = AppFolder() + "kavio";
         m_env.variables = {{"HOME", m_dir->path() + "home"}};
+        // Deleted pages go to a trash of the test's own.
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_dir->path() + "home/.local/share"));
         InitPathMacros(m_env);
         m_errors.clear();
         m_questions.clear();
         m_answer = true;
+        m_checked = false;
     }
 
     void Cleanup()

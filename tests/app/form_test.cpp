@@ -66,6 +66,34 @@ private slots:
         QVERIFY(!m_form->MemoPad->Modified());
     }
 
+    // Typing is undone a word at a time although every key is saved, and each page keeps its
+    // history while another page is shown; a reload starts a new one.
+    void undoByWordsAndPerPage()
+    {
+        Start();
+        m_form->MemoPad->setFocus();
+        QTest::keyClicks(m_form->MemoPad, QStringLiteral("hello world"));
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"hello world"});
+        m_form->MemoPad->undo();
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"hello "});
+        m_form->MemoPad->redo();
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"hello world"});
+
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        QTest::keyClicks(m_form->MemoPad, QStringLiteral("second"));
+        QVERIFY(m_form->MemoPad->isUndoAvailable());
+        m_form->cPageList->SetItemIndex(0);
+        QCOMPARE(m_form->MemoPad->GetLines(), Lines{"hello world"});
+        m_form->MemoPad->undo();
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"hello "});
+        m_form->cPageList->SetItemIndex(1);
+        m_form->MemoPad->undo();
+        QCOMPARE(BodyOf(PagePath(1)), Lines{});
+
+        m_form->ReloadPage();
+        QVERIFY(!m_form->MemoPad->isUndoAvailable());
+    }
+
     // Selecting the shown page again reads nothing and plays nothing; a page whose file is gone
     // hides the editor, with no page active, until a page with a file is chosen.
     void selectionFlow()

@@ -8,9 +8,14 @@
 #include "api/api_server.h"
 #include "api/kavio_api.h"
 #include "storage/page_data.h"
+#include "base/file_system.h"
+#include "qt/trash.h"
 #include "support/small_disk.h"
 
+#include <QListWidget>
 #include <QTcpSocket>
+
+#include <sys/mount.h>
 
 using namespace kavio;
 using namespace kavio::qt;
@@ -230,6 +235,50 @@ private slots:
         QCOMPARE(BodyOf(PagePath(0)), Lines{"before typed on a full disk and more"});
         m_errors.clear();
         Stop();
+    }
+
+    // Deleted pages, books and clipped files go to the desktop's trash, with their trash info, so
+    // that the user can get them back.
+    void deletedFilesGoToTheTrash()
+    {
+        const std::string data = m_dir->path() + "home/.local/share";
+        Start();
+        Type("kept in the trash");
+        const std::string page = PagePath(0);
+        m_form->Action(QStringLiteral("AddNewPage"))->trigger();
+        m_form->cPageList->SetItemIndex(0);
+        m_form->Action(QStringLiteral("RemovePage"))->trigger();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY2(!m_questions.front().contains(QStringLiteral("ゴミ箱")), qPrintable(m_questions.front()));
+        QVERIFY(!kavio::test::Exists(page));
+        const std::string trashed = data + "/Trash/files/" + std::filesystem::path(page).filename().string();
+        QVERIFY2(kavio::test::Exists(trashed), trashed.c_str());
+        QCOMPARE(BodyOf(trashed), Lines{"kept in the trash"});
+        QVERIFY(kavio::test::Exists(data + "/Trash/info/" + std::filesystem::path(page).filename().string() +
+                                    ".trashinfo"));
+
+        const std::string clip = m_dir->path() + "clip.txt";
+        WriteRaw(clip, "clipped");
+        m_form->ClipFileTake(clip, false);
+        m_form->ClipFileList->setCurrentRow(0);
+        m_checked = true;  // "ファイルを共に削除"
+        m_form->Action(QStringLiteral("ClipFileDelete"))->trigger();
+        QVERIFY(!kavio::test::Exists(clip));
+        QVERIFY(kavio::test::Exists(data + "/Trash/files/clip.txt"));
+    }
+
+    // Where a file's file system has no trash the question says that the file goes for good.
+    void noTrashIsSaid()
+    {
+        kavio::test::TempDir dir;
+        SmallDisk disk(dir / "ro");
+        if (!disk.Skipped().empty())
+            QSKIP(disk.Skipped().c_str());
+        WriteRaw(disk.Root() + "page.memo", "x");
+        QVERIFY(fs::TrashAvailable(disk.Root() + "page.memo"));
+        QVERIFY(::mount(nullptr, disk.Root().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        QVERIFY(!fs::TrashAvailable(disk.Root() + "page.memo"));
+        QVERIFY(NoTrashNote(disk.Root() + "page.memo").contains(QStringLiteral("完全に削除")));
     }
 
     // The time F7 inserts is the time of day, without the zone some locales add to it.

@@ -59,6 +59,17 @@ TEST(CodePage, EncodingReportsWhatDoesNotFit)
     EXPECT_FALSE(cp932::FromUtf8("a\xC3").ok());
 }
 
+// Catches characters lost without a word: the system's encoder skips the tag characters
+// U+E0000..U+E007F (as in the flag of England) as if they were not there.
+TEST(CodePage, TagCharactersAreReportedNotDropped)
+{
+    cp932::EncodeResult r = cp932::FromUtf8("a\U000E0067\U000E007Fあ\U000E0001");
+    EXPECT_EQ(r.bytes, "a??\x82\xA0?");
+    EXPECT_EQ(r.unencodable, (std::vector<char32_t>{0xE0067, 0xE007F, 0xE0001}));
+    // The first of the neighbours that are no tag characters encodes as before.
+    EXPECT_EQ(cp932::FromUtf8("\U000E0080").bytes, "?");
+}
+
 TEST(CodePage, LeadBytes)
 {
     for (int c = 0; c < 256; ++c) {

@@ -226,6 +226,40 @@ TEST(FileHead, LinesStopAtTheLimitAndTheRestIsWhole)
     }
 }
 
+// Catches a file that ends right at the limit reported as a line cut off by the limit: the
+// reader had taken every byte the limit allowed and called that the limit without looking
+// whether anything followed.
+TEST(FileHead, TheEndOfTheFileIsNoLimit)
+{
+    struct Case {
+        std::string bytes;
+        size_t limit;
+        std::vector<std::string> lines;
+        bool limitReached;
+    };
+    const Case cases[] = {
+        {"\r\n", 1, {""}, false},
+        {"ab\r\n", 3, {"ab"}, false},
+        {"ab\r\n", 2, {}, true},
+        {"ab\r\ncd", 4, {"ab"}, true},
+        {"ab\r\ncd", 6, {"ab", "cd"}, false},
+        {"ab\r\nc\n", 5, {"ab"}, true},
+    };
+    TempDir dir;
+    const std::string path = dir / "p.memo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " limit " + std::to_string(c.limit));
+        WriteRaw(path, c.bytes);
+        TFileHead head(path, c.limit);
+        std::vector<std::string> lines;
+        std::string line;
+        while (head.NextLine(line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(head.LimitReached(), c.limitReached);
+    }
+}
+
 TEST(TempFiles, NamesAreKavioOwnAndStaleOnesAreRemoved)
 {
     // The present temporary name: hidden, beside the file, with Kavio's own prefix.

@@ -52,13 +52,14 @@ EOF
 }
 
 # A fresh installation: the program copied, an empty personal folder whose settings file names
-# only the API port.
+# the API port, and no tray icon (plain Xvfb has no notification area, and a window that relies
+# on one says so at start).
 prepare_installation() {
   mkdir -p "$app" "$personal" "$work/run"
   chmod 700 "$work/run"
   cp "$kavio_bin" "$app/kavio"
   port=$(pick_free_port)
-  printf '[KavioAPI]\r\nPortNumber=%s\r\n' "$port" > "$personal/Kavio.ini"
+  printf '[KavioAPI]\r\nPortNumber=%s\r\n[Window]\r\nShowTaskTray=0\r\n' "$port" > "$personal/Kavio.ini"
 }
 
 # Starts the copy with a clean environment; the process id is left in $last_pid.

@@ -88,7 +88,9 @@ def seed():
     clip = os.path.join(WORK, "clipped.txt")
     write(clip, "clipped\n")
     write(os.path.join(PERSONAL, "Kavio.ini"),
-          f"[KavioAPI]\nPortNumber={PORT}\n[Book]\nSaveBookIndex=1\nBookIndex=0\n")
+          f"[KavioAPI]\nPortNumber={PORT}\n[Book]\nSaveBookIndex=1\nBookIndex=0\n"
+          # No tray runs here, and a window that relies on one says so at start.
+          "[Window]\nShowTaskTray=0\n")
     write(os.path.join(PERSONAL, "BookFileList.lst"), "alpha.book\nbeta.book\ngamma.book\n")
     books = {"alpha": ("Alpha", {"a1": ("A1", A1), "a2": ("A2", A2), "a3": ("A3", A3)}),
              "beta": ("Beta", {"b1": ("B1", B1)}),
@@ -501,6 +503,43 @@ def focus_keys(s):
     wait_for("Ctrl+Z did not undo", lambda: text() == A1)
 
 
+def find_bar(s):
+    ctl("SetSelStart", "0")
+    key("ctrl+f")
+    time.sleep(0.3)
+    run("xdotool", "type", "--delay", "20", "line")
+    key("Return")
+    wait_for("Enter in the find bar did not find", lambda: ctl("GetSelStart") == "11")
+    key("F3")
+    wait_for("F3 did not find the next hit", lambda: ctl("GetSelStart") == "21")
+    key("shift+F3")
+    wait_for("Shift+F3 did not find the hit before", lambda: ctl("GetSelStart") == "11")
+    key("Escape")
+    settle()
+    if s.process.poll() is not None:
+        fail("Esc in the find bar ended the program")
+    key("F3")
+    wait_for("F3 after the bar was closed did not find", lambda: ctl("GetSelStart") == "21")
+
+
+def library_search(s):
+    key("ctrl+shift+f")
+    wait_for("Ctrl+Shift+F opened no search window", lambda: s.popup_count() > 0)
+    key("ctrl+a")
+    run("xdotool", "type", "--delay", "20", "beta one")
+    key("Return")
+    time.sleep(0.5)
+    key("Down")
+    key("Return")
+    wait_for("the search did not open the page it found", lambda: text() == B1)
+    # The window stays open for more results; Esc in it closes it.
+    for w, name, popup in windows_of(s.process.pid):
+        if name == "すべてのページから検索":
+            run("xdotool", "windowactivate", "--sync", w, check=False)
+    key("Escape")
+    wait_for("Esc did not close the search window", lambda: s.popup_count() == 0)
+
+
 def menus(s):
     for keys in ("ctrl+F8", "ctrl+F9", "ctrl+F10", "F11"):
         key(keys)
@@ -529,6 +568,8 @@ ROWS = [
     ("F4", page_list_toggle),
     ("F8, F9, F10", focus_keys),
     ("Ctrl+F8, Ctrl+F9, Ctrl+F10, F11", menus),
+    ("Ctrl+F, Enter, F3, Shift+F3, Esc", find_bar),
+    ("Ctrl+Shift+F, Enter", library_search),
 ]
 FOCUSES = ["pad", "pages", "books", "clips"]
 

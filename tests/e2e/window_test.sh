@@ -42,7 +42,7 @@ first=$last_pid
 [ -e "$personal/BookFileList.lst" ] || fail "no BookFileList.lst after the first start"
 book=$(only_file '*.book')
 page=$(only_file '*.memo')
-grep -q '^\[Window\]' "$personal/Kavio.ini" && fail "settings written before shut-down"
+grep -q '^TopMost=' "$personal/Kavio.ini" && fail "settings written before shut-down"
 
 focus_memo_pad "$main_window"
 xdotool type --delay 20 'Hello Kavio'

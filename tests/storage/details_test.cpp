@@ -60,6 +60,16 @@ TEST(PageDetails, RewritesHeaderByteForByte)
              SetKeyValue(d.Header, "Title", "new=value");
          },
          Crlf({kMarker, "title=new=value", "TITLE=other", "[EOH]"})},
+        // Removing only the first entry let a later one come forward: a mark the user had
+        // removed came back, and an emptied title took the old one again.
+        {"an empty value removes every entry of the key",
+         Crlf({kMarker, "Title=", "title=old", "RowMarks=", "RowMarks=5=10", "Priority=3", "[EOH]", "x"}),
+         [](TPageDetails& d) {
+             EXPECT_EQ(d.GetRowMark(5), 0);
+             EXPECT_EQ(GetKeyValue(d.Header, "Title"), "");
+             SetKeyValue(d.Header, "Title", "");
+         },
+         Crlf({kMarker, "Priority=3", "[EOH]", "x"})},
         {"only the first [EOH] ends the header",
          Crlf({kMarker, "[EOH]", "[EOH]", ":not a colon line"}),
          [](TPageDetails& d) { EXPECT_TRUE(d.ColonLines.empty()); },

@@ -37,6 +37,32 @@ TEST(ToolEntryTest, ParsesLinesAndRoundTrips)
     }
 }
 
+// Catches a written line that reads back as another entry: a title or program ending in a lone
+// lead byte took the TAB or "|" after it for its second byte, so the title swallowed the whole
+// line, or the program swallowed the arguments. Whole characters ending in 5C or 7C ("ソ" 83 5C,
+// "ポ" 83 7C) stay.
+TEST(ToolEntryTest, WrittenLinesReadBackAsTheSameFields)
+{
+    struct Case {
+        TToolEntry entry;
+        std::string line;
+        TToolEntry read;
+    };
+    const Case cases[] = {
+        {{"Edit\x81", "vi", "$PAGE"}, "Edit\tvi|$PAGE", {"Edit", "vi", "$PAGE"}},
+        {TToolEntry::FromLine("Caption \x81"), "Caption \t|", {"Caption ", "", ""}},
+        {TToolEntry::FromLine("T\tvi\x81"), "T\tvi|vi\x81", {"T", "vi", "vi\x81"}},
+        {{"\x83\x5C", "\x83\x7C", "\x81"}, "\x83\x5C\t\x83\x7C|\x81", {"\x83\x5C", "\x83\x7C", "\x81"}},
+        {{"\x83\x5C\x81", "p", ""}, "\x83\x5C\tp|", {"\x83\x5C", "p", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        EXPECT_EQ(c.entry.ToLine(), c.line);
+        EXPECT_EQ(TToolEntry::FromLine(c.entry.ToLine()), c.read);
+        EXPECT_EQ(TToolEntry::FromHint(c.entry.Hint(), c.read.Title), c.read);
+    }
+}
+
 TEST(ToolEntryTest, WritesThePipeAlwaysAndKnowsSeparators)
 {
     EXPECT_EQ((TToolEntry{"T", "", ""}.ToLine()), "T\t|");

@@ -81,15 +81,6 @@ void TEditorExMain::SetHitColor(const TokenColor& color)
     applyMarks();
 }
 
-void TEditorExMain::SetFindString(const QString& text)
-{
-    if (text == m_findString)
-        return;
-    m_findString = text;
-    m_findUtf8 = text.toStdString();
-    if (lines() > 0)
-        markLines(0, lines() - 1);
-}
 
 // Full-width spaces and hits of the find string in the lines; both are filled whether or not
 // their mark is shown, so showing a mark needs no re-scan.
@@ -108,18 +99,10 @@ void TEditorExMain::markLines(int firstLine, int lastLine)
     SendScintilla(SCI_SETINDICATORCURRENT, kDBSpaceIndicator);
     for (size_t at = text.find(space); at != std::string::npos; at = text.find(space, at + space.size()))
         SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at), static_cast<long>(space.size()));
-    if (m_findUtf8.empty())
-        return;
-    // A hit lies within one line.
-    const std::string_view view(text);
-    for (size_t at = view.find(m_findUtf8); at != std::string::npos;
-         at = view.find(m_findUtf8, at + m_findUtf8.size())) {
-        if (view.substr(at, m_findUtf8.size()).find('\n') != std::string_view::npos)
-            continue;
+    for (const auto& [position, length] : findHits(text, start)) {
         for (int indicator : {kFindIndicator, kFindBackIndicator}) {
             SendScintilla(SCI_SETINDICATORCURRENT, indicator);
-            SendScintilla(SCI_INDICATORFILLRANGE, start + static_cast<long>(at),
-                          static_cast<long>(m_findUtf8.size()));
+            SendScintilla(SCI_INDICATORFILLRANGE, static_cast<long>(position), static_cast<long>(length));
         }
     }
 }

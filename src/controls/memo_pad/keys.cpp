@@ -75,6 +75,10 @@ void TEditorExMain::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    if (!event->text().isEmpty() && event->text().front().isPrint())
+        groupTyping(event->text());
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        groupTyping(QStringLiteral("\n"));
     QString shown = ShownString(event->text());
     if (shown == event->text()) {
         QsciScintilla::keyPressEvent(event);
@@ -84,6 +88,27 @@ void TEditorExMain::keyPressEvent(QKeyEvent* event)
                        event->isAutoRepeat(), event->count());
     QsciScintilla::keyPressEvent(&filtered);
     event->setAccepted(filtered.isAccepted());
+}
+
+// A new undo step begins with the first character of a word after a blank, a line end or
+// punctuation, and with any character typed after a pause of a second.
+void TEditorExMain::groupTyping(const QString& typed)
+{
+    constexpr qint64 kPauseMs = 1000;
+    const QChar first = typed.front();
+    const bool endsWord = first.isSpace() || first.isPunct() || first.isSymbol();
+    const bool pause = m_typingClock.isValid() && m_typingClock.elapsed() > kPauseMs;
+    if (m_typingClock.isValid() && (pause || (m_lastTypedEndsWord && !endsWord)))
+        breakUndoGroup();
+    m_lastTypedEndsWord = endsWord;
+    m_typingClock.start();
+}
+
+void TEditorExMain::breakUndoGroup()
+{
+    // An empty group keeps Scintilla from joining what comes next to the step before.
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 }  // namespace kavio::qt

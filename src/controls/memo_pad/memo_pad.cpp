@@ -111,7 +111,7 @@ TEditorExMain::TEditorExMain(QWidget* parent)
         const std::string shown = QString::asprintf("x%02X", byte).toStdString();
         SendScintilla(SCI_SETREPRESENTATION, character.c_str(), shown.c_str());
     }
-    setTabWidth(2);
+    setTabWidth(m_tabSpaceCount);
     FollowStr = QString::fromUtf8("、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』!),.:;?]}｡｣､･ｰﾞﾟ");
     LeadStr = QString::fromUtf8("（［｛「『([{｢");
     PunctuationStr = QString::fromUtf8("、。，．,.｡､");
@@ -174,6 +174,7 @@ void TEditorExMain::onModified(int position, int type, const char* text, int len
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
     updateLineCache(position, linesAdded);
+    m_modified = true;
     if (text) {
         int bytes = CpLength(text, length);
         m_docBytes += (type & SC_MOD_INSERTTEXT) ? bytes : -bytes;
@@ -314,16 +315,16 @@ void TEditorExMain::paste()
     EndUpdate();
 }
 
+// The pad keeps its own flag: Scintilla's save point would cut the undo history at every save,
+// and a page is saved at every change.
 bool TEditorExMain::Modified() const
 {
-    return m_forcedModified || isModified();
+    return m_modified;
 }
 
 void TEditorExMain::SetModified(bool modified)
 {
-    m_forcedModified = modified;
-    if (!modified)
-        setModified(false);
+    m_modified = modified;
 }
 
 }  // namespace kavio::qt

@@ -2,15 +2,22 @@
 
 #include "storage/memo_pad_port.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
+
+#include <QElapsedTimer>
 
 #include <QColor>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QUrl;
@@ -26,6 +33,20 @@ struct TokenColor {
     QColor back;
     int style = 0;  // bit 1 bold, bit 2 italic, bit 4 underline, bit 8 strike-out
     bool operator==(const TokenColor&) const = default;
+};
+
+// What the find bar looks for: a text, or a regular expression (Perl-compatible, as
+// QRegularExpression reads it), with or without letter case, optionally as a whole word. A
+// plain text that minds case is what the API's highlight string is.
+struct TFindQuery {
+    QString text;
+    bool caseSensitive = true;
+    bool wholeWord = false;
+    bool regex = false;
+    bool operator==(const TFindQuery&) const = default;
+    QRegularExpression Expression() const;
+    // Not empty, and a regular expression that can be read.
+    bool Valid() const;
 };
 
 // A visible mark of the editor (blanks, line ends, wrap flags, ...).
@@ -71,6 +92,8 @@ public:
     void SetModified(bool modified) override;
     void RefreshStatus() override;
     void DoChange(const void* sender) override;
+    bool ShowDocument(const std::string& key, const std::string& stamp) override;
+    void SetDocumentStamp(const std::string& stamp) override;
 
     // Lines and rows.
     std::string GetLine(int line) const;  // code-page bytes without the line end
@@ -105,6 +128,8 @@ public:
     void SetSelection(int start, int length);
     bool HasSelection() const { return hasSelectedText(); }
     std::string SelTextCp() const;                 // CR LF line ends
+    // Selects `length` bytes from byte `column` of logical line `line` and shows them.
+    void SelectInLine(int line, int column, int length);
     void SetSelTextCp(const std::string& text);    // replaces the selection or inserts at the caret
 
     // Links: indicator kUrlIndicator marks URLs, kMailIndicator mail addresses (each in its own
@@ -156,8 +181,12 @@ public:
     void SetFreeCaret(bool on);
     bool SoftTab() const { return m_softTab; }
     void SetSoftTab(bool on);  // also tab indents
-    int TabSpaceCount() const { return tabWidth(); }
-    void SetTabSpaceCount(int n) { setTabWidth(n); }
+    int TabSpaceCount() const { return m_tabSpaceCount; }
+    void SetTabSpaceCount(int n)
+    {
+        m_tabSpaceCount = n;
+        setTabWidth(n);
+    }
     bool LockScroll = false;  // stored only
     bool SelMove = false;     // stored only
     int CharacterSpan() const { return m_characterSpan; }
@@ -178,7 +207,19 @@ public:
     // The highlight string: while the find mark is visible, every occurrence of it within a
     // line (letter case matters) is drawn in the hit colour. Re-marked as lines change.
     QString FindString() const { return m_findString; }
-    void SetFindString(const QString& text);
+    void SetFindString(const QString& text);  // a plain query that minds case
+    // The find query: its hits are what the find mark marks and what FindNext goes to.
+    const TFindQuery& FindQuery() const { return m_findQuery; }
+    void SetFindQuery(const TFindQuery& query);
+    // Selects the next (or previous) hit from the selection, going round the end of the text;
+    // false when there is none.
+    bool FindNext(bool forward);
+    // Replaces the selection when it is a hit (with "\1".."\9" for a regular expression's
+    // groups), then selects the next hit; false when there is no further hit.
+    bool ReplaceNext(const QString& replacement);
+    // Replaces every hit as one edit and one undo step; returns how many.
+    int ReplaceAll(const QString& replacement);
+    int CountHits() const;
     // How hits are drawn: the text colour (the find mark's colour when none) and a background
     // when one is given. The style is kept for the settings; indicators cannot change a font.
     TokenColor HitColor() const { return m_hit; }
@@ -232,6 +273,7 @@ signals:
     void changed(const void* sender);
     void statusRefreshRequested();
     void unencodableReplaced();
+    void findQueryChanged();
     // A click in the image bar or the line numbers, with the logical line of the clicked row.
     void leftMarginClicked(int line);
     void aboveUrl(const QString& token);
@@ -253,6 +295,11 @@ private:
     friend class MemoRuler;
 
     void applyKeyMap();
+    // Typing is undone a word at a time, or up to a pause: the editor component would join all
+    // consecutive typing into one step.
+    void groupTyping(const QString& typed);
+    void breakUndoGroup();
+    void switchDocument(const QsciDocument& next);
     void onModified(int position, int type, const char* text, int length, int linesAdded);
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);
@@ -262,6 +309,9 @@ private:
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);
     void markLines(int firstLine, int lastLine);
+    std::vector<std::pair<int, int>> findHits(std::string_view text, int start) const;
+    std::string_view documentBytes() const;
+    QString replacementFor(const QString& hitText, const QString& replacement) const;
     void updateWrapMargin();
     void updateLineNumberMargin();
     void applyStyles();
@@ -305,7 +355,20 @@ private:
     bool m_flushQueued = false;
     int m_dirtyFirst = -1;  // lines whose links need a re-scan
     int m_dirtyLast = -1;
-    bool m_forcedModified = false;
+    bool m_modified = false;  // changed since the last SetModified(false)
+    int m_tabSpaceCount = 2;
+    // Typing that ended a word (a blank, a line end, punctuation) and when the last key was typed.
+    bool m_lastTypedEndsWord = false;
+    QElapsedTimer m_typingClock;
+    // The pages' documents by page file, with the stamp of the file when it last matched.
+    struct KeptDocument {
+        QsciDocument document;
+        std::string stamp;
+        uint64_t used = 0;
+    };
+    std::map<std::string, KeptDocument> m_documents;
+    std::string m_documentKey;
+    uint64_t m_documentClock = 0;
     QString m_hoverToken;
     int m_hoverStart = -1;
     int m_wheelRemainder = 0;
@@ -339,6 +402,8 @@ private:
     QColor m_evenLine;
     QString m_findString;
     std::string m_findUtf8;
+    TFindQuery m_findQuery;
+    QRegularExpression m_findExpression;
     TokenColor m_hit;
     MemoRuler* m_ruler = nullptr;
 };

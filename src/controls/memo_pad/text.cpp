@@ -90,6 +90,8 @@ void TEditorExMain::fixUnencodable(int firstLine, int lastLine)
 // with it instead. Deleting from a line start to a line start removes whole lines; otherwise
 void TEditorExMain::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (!event->commitString().isEmpty())
+        groupTyping(event->commitString());
     QString shown = ShownString(event->commitString());
     if (shown == event->commitString()) {
         QsciScintilla::inputMethodEvent(event);
@@ -374,6 +376,20 @@ std::string TEditorExMain::SelTextCp() const
     int start = static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART));
     int end = static_cast<int>(SendScintilla(SCI_GETSELECTIONEND));
     return LfToCrLf(cp932::FromUtf8(textRange(start, end)).bytes);
+}
+
+void TEditorExMain::SelectInLine(int line, int column, int length)
+{
+    if (line < 0 || line >= LineCount())
+        return;
+    const std::string bytes = GetLine(line);
+    const size_t from = std::min(bytes.size(), static_cast<size_t>(std::max(column, 0)));
+    const size_t to = std::min(bytes.size(), from + static_cast<size_t>(std::max(length, 0)));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line) +
+                       static_cast<long>(ShownFromCp(std::string_view(bytes).substr(0, from)).size());
+    const long end = start + static_cast<long>(ShownFromCp(std::string_view(bytes).substr(from, to - from)).size());
+    SendScintilla(SCI_SETSEL, start, end);
+    SendScintilla(SCI_SCROLLCARET);
 }
 
 void TEditorExMain::SetSelTextCp(const std::string& text)
