@@ -48,6 +48,8 @@ private slots:
     void cameWindowToTheCorner()
     {
         QFETCH(QString, from);
+        // A task-bar button: this desktop has no notification area to hold the icon.
+        WriteSettings("[Window]\r\nShowTaskBar=1\r\n");
         Start();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

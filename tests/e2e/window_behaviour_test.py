@@ -97,7 +97,7 @@ def seed():
     shutil.copy(KAVIO, os.path.join(APP, "kavio"))
     write(os.path.join(PERSONAL, "Kavio.ini"),
           f"[KavioAPI]\nPortNumber={PORT}\n"
-          f"[Window]\nAlphaValue={ALPHA}\nSaveShadeState=1\nScreenSnap=1\nFormSize=100,100,430,693\n"
+          f"[Window]\nShowTaskBar=1\nAlphaValue={ALPHA}\nSaveShadeState=1\nScreenSnap=1\nFormSize=100,100,430,693\n"
           "[Splitter]\nSize=8\nDesign=1\n")
 
 
