@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -133,16 +134,32 @@ protected:
 
 private:
     // The window manager maps a window once it has placed it: from its exposure on, the server's
-    // position is the one the window has.
+    // position is the one the window has. A move the program asked for as the window showed (the
+    // window coming to the mouse from hidden) may not have reached the window manager yet, and
+    // the server still has the old place: a difference counts only when it is still there a
+    // moment later with neither side changed.
     void Check()
     {
-        xcb_connection_t* connection = X11Connection();
-        if (!connection || !m_window.isVisible())
+        const std::optional<QPoint> server = Server();
+        if (!server || *server == m_window.geometry().topLeft())
             return;
-        const std::optional<QPoint> server = ServerPosition(connection, xcb_window_t(m_handle->winId()));
-        if (server && *server != m_window.geometry().topLeft())
-            m_window.move(*server);
+        const QPoint recorded = m_window.geometry().topLeft();
+        QTimer::singleShot(kConfirmMs, this, [this, first = *server, recorded] {
+            const std::optional<QPoint> server = Server();
+            if (server && *server == first && m_window.geometry().topLeft() == recorded && *server != recorded)
+                m_window.move(*server);
+        });
     }
+
+    std::optional<QPoint> Server() const
+    {
+        xcb_connection_t* connection = X11Connection();
+        if (!connection || !m_window.isVisible() || !m_handle)
+            return std::nullopt;
+        return ServerPosition(connection, xcb_window_t(m_handle->winId()));
+    }
+
+    static constexpr int kConfirmMs = 150;
 
     QWidget& m_window;
     QPointer<QWindow> m_handle;

@@ -27,8 +27,8 @@ void ActivateForUser(QWidget& window);
 // it gets round to the event; when that is after the window manager has taken the window into
 // its frame but before it has moved the frame into place, Qt records the frame's first
 // position (0, 0) for good, and its next resize moves the window there (and shut-down would
-// store it). Each time the window shows, its position is asked of the X server and a wrong
-// record is put right. Nothing without an X connection.
+// store it). Each time the window shows, its position is asked of the X server and a record
+// that is still wrong a moment later is put right. Nothing without an X connection.
 void WatchMappedPosition(QWidget& window);
 
 // Keeps `window` above other windows or lets it go. A window that exists on the screen keeps

@@ -3,7 +3,7 @@
 compositor (xcompmgr): rolling up in each shade mode, translucency while another window is
 active and never while dragging, staying on top with a dialog above it, the program's own
 maximise from its title-bar button, the title-bar buttons, the splitter's band, snapping to the
-screen's edges, and bounds and shade state over restarts.
+screen's edges, bounds and shade state over restarts, and starts minimised or hidden.
 
     window_behaviour_test.py KAVIO KAVIOCTL        (under an X server, e.g. from xvfb-run)
 """
@@ -448,6 +448,83 @@ def restarts():
     k.terminate()
 
 
+def hidden_starts():
+    """Started minimised with a task-bar button, or hidden without one (with the icon in a
+    tray): never out of reach. The hotkeys bring the window to the mouse, still on top, and hide
+    and show it where it was."""
+    tray = start(["trayer", "--SetDockType", "true", "--edge", "bottom", "--align", "right",
+                  "--widthtype", "request", "--height", "24"],
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("trayer did not start", lambda: run("xdotool", "search", "--class", "trayer", check=False).strip(), 5)
+    ini = os.path.join(PERSONAL, "Kavio.ini")
+    kept = read(ini)
+    env = {"PATH": os.environ["PATH"], "DISPLAY": os.environ["DISPLAY"], "HOME": HOME,
+           "USER": os.environ.get("USER", "root"), "XDG_RUNTIME_DIR": RUN,
+           "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
+    if os.environ.get("XAUTHORITY"):
+        env["XAUTHORITY"] = os.environ["XAUTHORITY"]
+
+    def main_window(pid):
+        for w in run("xdotool", "search", "--pid", str(pid), check=False).split():
+            if run("xdotool", "getwindowname", w, check=False).strip() != "Kavio":
+                continue
+            width = re.search(r"Width: (\d+)", run("xwininfo", "-id", w, check=False))
+            if width and int(width.group(1)) > 100:  # not the tray icon
+                return int(w)
+        return None
+
+    def viewable(window):
+        return window is not None and "IsViewable" in run("xwininfo", "-id", str(window), check=False)
+
+    for task_bar in (1, 0):
+        write(ini, f"[KavioAPI]\nPortNumber={PORT}\n"
+                   f"[Window]\nShowTaskBar={task_bar}\nShowTaskTray=1\nStartOnMinimize=1\nTopMost=1\n"
+                   "FormSize=100,100,430,693\n"
+                   "[Hotkeys]\nDoCameWindow=Ctrl+Alt+C\nDoWindowShowHide=Ctrl+Alt+K\n")
+        what = "with a task-bar button" if task_bar else "without a task-bar button"
+        log = open(LOG, "ab")
+        process = start([os.path.join(APP, "kavio")], env=env, stdout=log, stderr=log)
+        wait_for("the API did not answer", lambda: process.poll() is None and ctl("Noop") == "Successed", 15)
+        time.sleep(0.5)
+        window = main_window(process.pid)
+        if task_bar:
+            if window is None or "Iconic" not in prop(window, "WM_STATE"):
+                fail(f"started {what}, the window is not minimised: {window and prop(window, 'WM_STATE')}")
+            if "_NET_WM_STATE_SKIP_TASKBAR" in prop(window, "_NET_WM_STATE"):
+                fail(f"started {what}, the minimised window is kept out of the task bar")
+        elif viewable(window):
+            fail(f"started {what}, the window shows")
+
+        run("xdotool", "mousemove", "700", "500")
+        key("ctrl+alt+c")
+        window = wait_for(f"started {what}, Ctrl+Alt+C did not show the window",
+                          lambda: (lambda w: w if viewable(w) else None)(main_window(process.pid)))
+        k = Kavio.__new__(Kavio)
+        k.window = window
+        wait_for(f"started {what}, the window did not come to the mouse: {k.geometry()}",
+                 lambda: (lambda g: (g[0] + g[2] // 2, g[1] + g[3] // 2) == (700, 500))(k.geometry()))
+        wait_for(f"started {what}, the window came without the focus",
+                 lambda: run("xdotool", "getactivewindow", check=False).strip() == str(window))
+        state = prop(window, "_NET_WM_STATE")
+        if "_NET_WM_STATE_ABOVE" not in state:
+            fail(f"started {what}, the window is not on top: {state}")
+        if ("_NET_WM_STATE_SKIP_TASKBAR" in state) == bool(task_bar):
+            fail(f"started {what}, the task-bar state is wrong: {state}")
+        bounds = k.geometry()
+        key("ctrl+alt+k")
+        wait_for(f"started {what}, Ctrl+Alt+K did not hide the window", lambda: not viewable(window))
+        key("ctrl+alt+k")
+        wait_for(f"started {what}, Ctrl+Alt+K did not show the window again", lambda: viewable(window))
+        wait_for(f"started {what}, the window came back at {k.geometry()}, not {bounds}",
+                 lambda: k.geometry() == bounds)
+        process.terminate()
+        if process.wait(timeout=10) != 0:
+            fail("kavio did not end cleanly")
+    tray.terminate()
+    tray.wait(timeout=5)
+    write(ini, kept.replace("\r\n", "\n"))
+
+
 def main():
     seed()
     start_desktop()
@@ -471,14 +548,19 @@ def main():
         print(f" {time.time() - began:.1f} s", file=sys.stderr, flush=True)
     k.terminate()
     if not failures:
-        try:
-            restarts()
-        except Failure as error:
-            failures.append(f"restarts: {error}")
+        for name, step in (("restarts", restarts), ("hidden starts", hidden_starts)):
+            began = time.time()
+            print(f"{name} ...", end="", file=sys.stderr, flush=True)
+            try:
+                step()
+            except Failure as error:
+                failures.append(f"{name}: {error}")
+                print(f" FAIL: {error}", end="", file=sys.stderr)
+            print(f" {time.time() - began:.1f} s", file=sys.stderr, flush=True)
     if failures:
         print("FAIL:\n  " + "\n  ".join(failures))
         return 1
-    print(f"ok: {len(ROWS)} rows and the restarts")
+    print(f"ok: {len(ROWS)} rows, the restarts and the hidden starts")
     return 0
 
 
