@@ -445,6 +445,8 @@ def restarts():
     x, y, w, h = k.geometry()
     if not (0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1]):
         fail(f"bounds from an unplugged screen left the window at {k.geometry()}")
+    # Maximised and restored right after a start: back where the start put it.
+    maximise_twice(k, None)
     k.terminate()
 
 
