@@ -7,6 +7,7 @@
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "base/trace.h"
+#include "controls/cute_splitter.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"

@@ -15,6 +15,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
+#include "desktop/shade_modes.h"
 #include "qt/text_codec.h"
 #include "storage/book_data.h"
 #include "storage/book_list.h"
@@ -155,6 +156,11 @@ void TKavioForm::CreateActions()
               QStringLiteral("フォームの最大化/元に戻す|フォームの最大化/最大化状態を元に戻します。"),
               none, [this] { MaximizewindowExecute(); })
         ->setIcon(FormStateImage(0));
+    // In no menu: the global hotkeys run these.
+    AddAction(QStringLiteral("CameWindow"), QStringLiteral("CameWindow"), QString(), none,
+              [this] { CameWindowExecute(); });
+    AddAction(QStringLiteral("JumpMouse"), QStringLiteral("JumpMouse"), QString(), none,
+              [this] { JumpMouseExecute(); });
     QAction* sound = AddAction(
         QStringLiteral("EnabledSound"), QStringLiteral("サウンド再生(&X)"),
         QStringLiteral("イベントサウンドを再生する|イベントサウンドを再生するかどうかを切り替えます。"),
@@ -200,6 +206,9 @@ void TKavioForm::CreateActions()
          "Kavio非アクティブでシェード|Kavio が非アクティブになったときに、ウィンドウシェードを行います",
          "", "タイトルバークリックでシェード|タイトルバークリックで、ウィンドウシェードを行います"});
     Action(QStringLiteral("ShadeDisable"))->setIcon(CommandImage(13));
+    connect(m_shadeGroup, &QActionGroup::triggered, this, [this](QAction* action) {
+        m_shadeModes->SetMode(static_cast<TShadeMode>(m_shadeGroup->actions().indexOf(action)));
+    });
     m_pageListPosGroup = group({{"PageListHide", "非表示(&H)"},
                                 {"PageListLeft", "左(&L)"},
                                 {"PageListRight", "右(&R)"}},

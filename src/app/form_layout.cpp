@@ -5,6 +5,7 @@
 #include "app/kavio_form.h"
 
 #include "api/api_server.h"
+#include "controls/cute_splitter.h"
 #include "controls/drop_target.h"
 #include "controls/find_bar.h"
 #include "controls/frame_controls.h"
@@ -98,8 +99,9 @@ void TKavioForm::BuildWidgets()
         }
         return strip;
     };
-    outer->addWidget(edgeStrip({TResizePart::rpSizeNW, TResizePart::rpSizeN, TResizePart::rpSizeNE}),
-                     0, 0, 1, 3);
+    QWidget* top = edgeStrip({TResizePart::rpSizeNW, TResizePart::rpSizeN, TResizePart::rpSizeNE});
+    top->setObjectName(QStringLiteral("TopEdge"));
+    outer->addWidget(top, 0, 0, 1, 3);
     outer->addWidget(BuildTitleBar(), 1, 0, 1, 3);
     TSizeBox* west = sizeBox(TResizePart::rpSizeW);
     west->setFixedWidth(kEdge);
@@ -111,12 +113,17 @@ void TKavioForm::BuildWidgets()
     outer->addWidget(BuildPadPanel(), 2, 1);
     outer->addWidget(east, 2, 2);
     outer->addWidget(BuildPanelBar(), 3, 0, 1, 3);
-    outer->addWidget(edgeStrip({TResizePart::rpSizeSW, TResizePart::rpSizeS, TResizePart::rpSizeSE}),
-                     4, 0, 1, 3);
+    QWidget* bottom = edgeStrip({TResizePart::rpSizeSW, TResizePart::rpSizeS, TResizePart::rpSizeSE});
+    bottom->setObjectName(QStringLiteral("BottomEdge"));
+    outer->addWidget(bottom, 4, 0, 1, 3);
     outer->setRowStretch(2, 1);
     outer->setColumnStretch(1, 1);
+    // Rolled up, the window is its title strip alone: the edges above and below it go too (the
+    // height cannot be changed while rolled up).
+    m_shadeHidden = {east, m_padPanel, west, m_panelBar, top, bottom};
 
     m_sizeRec = new TSizeRec(this);
+    CreateWindowBehaviour();
 
     // The clock when its minute changes (it shows no seconds), and the idle handlers whenever
     // the event loop is about to wait: a window where nothing happens sleeps.
@@ -137,9 +144,8 @@ QWidget* TKavioForm::BuildTitleBar()
     m_titleBar->setFixedHeight(kTitleHeight);
     m_titleBar->installEventFilter(this);
     m_titleSizeBox = new TSizeBox(m_titleBar, TResizePart::rpTitleBar);
+    m_titleSizeBox->setObjectName(QStringLiteral("TitleSizeBox"));
     m_titleSizeBox->setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_titleSizeBox, &TSizeBox::maximizeToggleRequested, this,
-            [this] { Action(QStringLiteral("Maximizewindow"))->trigger(); });
 
     m_pageSquare = new QWidget(m_titleBar);
     m_pageSquare->setObjectName(QStringLiteral("PageSquare"));
@@ -212,7 +218,9 @@ QWidget* TKavioForm::BuildPadPanel()
     m_padLayout->setContentsMargins(0, 0, 0, 0);
     m_padLayout->setSpacing(0);
 
-    m_hSplitter = new QSplitter(Qt::Horizontal, pad);
+    // Both splitters carry an orange band; a click on it collapses the page list or the clip
+    // list and gives it back.
+    m_hSplitter = new TCuteSplitter(Qt::Horizontal, pad);
     m_hSplitter->setObjectName(QStringLiteral("HSplitter"));
     m_hSplitter->setChildrenCollapsible(false);
     m_padLayout->addWidget(m_hSplitter, 1, 1);
@@ -278,7 +286,7 @@ QWidget* TKavioForm::BuildPadPanel()
     });
 
     // The memo pad over the clip list.
-    m_vSplitter = new QSplitter(Qt::Vertical, m_hSplitter);
+    m_vSplitter = new TCuteSplitter(Qt::Vertical, m_hSplitter);
     m_vSplitter->setObjectName(QStringLiteral("VSplitter"));
     // The pad with its find bar under it.
     auto* padArea = new QWidget(m_vSplitter);
@@ -310,6 +318,13 @@ QWidget* TKavioForm::BuildPadPanel()
     m_hSplitter->setStretchFactor(0, 0);
     m_hSplitter->setStretchFactor(1, 1);
     m_hSplitter->setSizes({120, kDesignWidth - 120});
+    for (TCuteSplitter* splitter : {m_hSplitter, m_vSplitter}) {
+        splitter->SetBandType(TCuteBandType::cbtOrangeLED);
+        splitter->SetBandWidth(130);
+    }
+    m_hSplitter->SetNeighbour(m_listPanel);
+    m_vSplitter->SetMinSize(settings::kMinClipListSize);
+    m_vSplitter->SetNeighbour(ClipFileList);
 
     connect(MemoPad, &TEditorExMain::changed, this, [this](const void*) {
         if (m_created && !m_destroyed && !m_padEditFromApi)

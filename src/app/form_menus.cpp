@@ -215,6 +215,8 @@ void TKavioForm::BuildMenus()
     m_toolMenu->menuAction()->setStatusTip(QStringLiteral("ツールメニューを表示します"));
     QMenu* shade = m_popupMenu->addMenu(CommandImage(13), QStringLiteral("ウィンドウシェード(&W)"));
     shade->setObjectName(QStringLiteral("WindowShadeMenus"));
+    shade->setToolTip(QStringLiteral("シェード状態を変更"));
+    shade->menuAction()->setToolTip(QStringLiteral("シェード状態を変更"));
     shade->menuAction()->setStatusTip(QStringLiteral("シェード状態を変更します"));
     add(shade, {"ShadeDisable", "ShadeWhenDisactive", "ShadeWhenMouseLeave", "ShadeWhenTitleBar"});
     add(m_popupMenu, {"TopMost", "", "About", "HelpContents", "OpenPersonalDir", "AppExit"});

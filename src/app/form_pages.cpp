@@ -204,7 +204,7 @@ void TKavioForm::RemoveBookExecute()
     ShowDialog<TKavioDeleteCommandDialog>(
         0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); },
         [&note](TKavioDeleteCommandDialog& dialog) { dialog.SetNote(note.trimmed()); },
-        m_pageList->Count(), FromCp(m_bookList->GetTitle(0)), m_settings, this);
+        m_pageList->Count(), FromCp(m_bookList->GetTitle(0)), this);
     if (option >= 0)
         RemoveBookPages(option);
 }

@@ -5,6 +5,7 @@
 
 #include "api/api_server.h"
 #include "base/shortcut_text.h"
+#include "controls/cute_splitter.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
@@ -13,7 +14,10 @@
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/task_bar_hint.h"
+#include "desktop/translucency.h"
 #include "desktop/tray_icon.h"
+#include "desktop/win_shader.h"
+#include "desktop/window_placement.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/book_list.h"
@@ -41,6 +45,18 @@ void SetWidgetColor(QWidget* widget, QPalette::ColorRole role, const QColor& col
 }
 
 }  // namespace
+
+// Stored bounds from another arrangement of screens (a monitor since unplugged) come back onto
+// the primary screen.
+QRect TKavioForm::OnTheScreens(const QRect& bounds) const
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return BringOnScreen(bounds, screens, primary ? primary->availableGeometry() : QRect(),
+                         m_titleBar->minimumHeight());
+}
 
 TScreenDefaults TKavioForm::ScreenDefaults() const
 {
@@ -80,10 +96,12 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
         m_settings.FormSize = loaded.FormSize;
         const QRect bounds = ToQRect(loaded.FormSize);
         if (bounds.width() > 0 && bounds.height() > 0)
-            setGeometry(bounds.intersected(QRect(bounds.topLeft(), QSize(16384, 16384))));
+            setGeometry(OnTheScreens(bounds.intersected(QRect(bounds.topLeft(), QSize(16384, 16384)))));
     }
     m_settings.SaveShadeState = loaded.SaveShadeState;
     m_settings.FormShade = loaded.FormShade;
+    if (loaded.SaveShadeState && loaded.FormShade)
+        m_shader->SetShade(true);
     m_settings.ClipListSize = loaded.ClipListSize;
     m_vSplitter->setSizes({m_vSplitter->height(), ClipListHeight(m_settings)});
     m_settings.ShowTaskBar = loaded.ShowTaskBar;
@@ -117,7 +135,12 @@ void TKavioForm::WriteWindowState(TMemIniFileEx& ini)
     if (ClipFileList->count() > 0 && ClipFileList->height() > settings::kMinClipListSize &&
         m_vSplitter->isVisible())
         m_settings.ClipListSize = ClipFileList->height();
-    m_settings.FormSize = ToTRect(m_sizeRec->NormalRect());
+    // Rolled up, the window's height is the strip's; the height it unrolls to is the one kept.
+    QRect normal = m_sizeRec->NormalRect();
+    if (m_shader->Shade() && normal.height() == m_shader->MinSize())
+        normal.setHeight(m_shader->OpenSize());
+    m_settings.FormSize = ToTRect(normal);
+    m_settings.FormShade = m_shader->Shade();
     m_settings.BookIndex = cBookList->ItemIndex();
     m_settings.EnabledSound = Action(QStringLiteral("EnabledSound"))->isChecked();
     SaveWindowState(ini, m_settings);
@@ -140,20 +163,23 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_sizeRec->SetMaximumRect(ToQRect(loaded.MaximumFormSize));
     m_settings.AlphaValue = loaded.AlphaValue;
     m_settings.AlphaValueSubForm = loaded.AlphaValueSubForm;
-    if (m_translucent)
-        setWindowOpacity(m_settings.AlphaValue / 255.0);
+    m_translucency->SetAlphaValue(m_settings.AlphaValue);
     m_settings.Scheme = loaded.Scheme;
     m_settings.AppCloseQuery = loaded.AppCloseQuery;
     m_settings.ScreenSnap = loaded.ScreenSnap;
+    m_titleSizeBox->SetSnapDistance(m_settings.ScreenSnap ? kScreenSnapDistance : 0);
     m_settings.ExitEsc = loaded.ExitEsc;
     QList<QKeySequence> exitKeys{QKeySequence(Qt::ALT | Qt::Key_F4)};
     if (m_settings.ExitEsc)
         exitKeys.append(QKeySequence(Qt::Key_Escape));
     Action(QStringLiteral("AppExit"))->setShortcuts(exitKeys);
-    // 7. Both splitters take the same thickness.
+    // 7. Both splitters take the same thickness and show the band or not alike.
     m_settings.SplitterSize = loaded.SplitterSize;
     m_hSplitter->setHandleWidth(m_settings.SplitterSize);
     m_vSplitter->setHandleWidth(m_hSplitter->handleWidth());
+    m_settings.SplitterDesign = loaded.SplitterDesign;
+    m_hSplitter->SetBandVisible(m_settings.SplitterDesign);
+    m_vSplitter->SetBandVisible(m_hSplitter->BandVisible());
     // 8.
     m_settings.NewPageTitlePolicy = loaded.NewPageTitlePolicy;
     m_settings.DefaultTitle = loaded.DefaultTitle;

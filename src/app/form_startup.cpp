@@ -20,6 +20,7 @@
 #include "desktop/app_icon.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "desktop/translucency.h"
 #include "desktop/tray_icon.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
@@ -130,7 +131,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     Safely([&] { BuildToolsMenu(*ini); });
 
     // 11.-13.
-    ApplyActivation(QApplication::applicationState() == Qt::ApplicationActive);
+    Translucency().SetActive(QApplication::applicationState() == Qt::ApplicationActive);
     Safely([this] {
         if (m_pageList->OnChange)
             m_pageList->OnChange(*m_pageList);

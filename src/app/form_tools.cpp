@@ -121,8 +121,7 @@ void TKavioForm::RunTool(const std::string& hint)
 
 void TKavioForm::ToolSettingsExecute()
 {
-    const int result = ShowDialog<TKavioToolPreferenceDialog>(0, {}, {}, kavio::SettingsFile,
-                                                              m_settings, this);
+    const int result = ShowDialog<TKavioToolPreferenceDialog>(0, {}, {}, kavio::SettingsFile, this);
     if (IsPositiveResult(result)) {
         BuildToolsMenu(TMemIniFileEx(kavio::SettingsFile));
         update();

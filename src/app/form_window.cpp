@@ -1,18 +1,28 @@
-// The window as a window: hiding and showing, staying on top, translucency while inactive, the
-// program's own maximised state, the page list's side, and the events the frame answers; the
-// tray icon and the global hotkeys that bring it back from anywhere.
+// The window as a window: hiding and showing, staying on top, translucency while inactive,
+// rolling up to the title strip, coming to the mouse, the program's own maximised state, the
+// page list's side, and the events the frame answers; the tray icon and the global hotkeys
+// that bring it back from anywhere. The behaviour itself lives in the desktop components;
+// this file connects them to the window.
 
 #include "app/kavio_form.h"
 
 #include "controls/command_images.h"
+#include "controls/cute_splitter.h"
 #include "controls/frame_controls.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "desktop/shade_modes.h"
+#include "desktop/translucency.h"
 #include "desktop/tray_icon.h"
+#include "desktop/win_shader.h"
+#include "desktop/window_activity.h"
+#include "desktop/window_placement.h"
+#include "desktop/window_system.h"
 #include "qt/error_box.h"
+#include "qt/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,6 +34,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -78,8 +89,7 @@ void TKavioForm::BringToFront()
         return;
     }
     SetWindowHidden(false, false);
-    raise();
-    activateWindow();
+    ActivateForUser(*this);
 }
 
 void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
@@ -129,26 +139,75 @@ void TKavioForm::EnsureWayBack()
         });
 }
 
-// Changing window flags hides a window; one that was shown is shown again.
 void TKavioForm::SetTopMost(bool on)
 {
-    if (testAttribute(Qt::WA_WState_Created) && bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
-        return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown)
-        show();
+    SetStaysOnTop(*this, on);
 }
 
-void TKavioForm::SetTranslucent(bool on)
+// The shade, the translucency and the activation they follow; every frame area reports the
+// moves and resizes it runs.
+void TKavioForm::CreateWindowBehaviour()
 {
-    m_translucent = on;
-    setWindowOpacity(on ? m_settings.AlphaValue / 255.0 : 1.0);
+    SetMainWindow(this);
+    WatchMappedPosition(*this);
+    m_shader = new TWinShader(this);
+    m_shader->SetMinSize(m_titleBar->minimumHeight());
+    m_shadeModes = new TShadeModes(*m_shader);
+    connect(m_shader, &TWinShader::shadeChanged, this, [this](bool shade) { WinShaderShade(shade); });
+    connect(m_titleSizeBox, &TSizeBox::doubleClicked, this, [this] { TitleBarDblClick(); });
+
+    m_activity = new TWindowActivity(this);
+    m_translucency = new TTranslucency(this);
+    // The shade follows the activation first, then the opacity.
+    connect(m_activity, &TWindowActivity::activeChanged, this, [this](bool active) {
+        m_shadeModes->SetApplicationActive(active);
+        m_translucency->SetActive(active);
+    });
+    connect(m_activity, &TWindowActivity::movingOrSizingChanged, m_translucency,
+            &TTranslucency::SetMovingOrSizing);
+    for (TSizeBox* box : findChildren<TSizeBox*>()) {
+        connect(box, &TSizeBox::moveSizeStarted, m_activity, &TWindowActivity::BeginMoveSize);
+        connect(box, &TSizeBox::moveSizeFinished, m_activity, &TWindowActivity::EndMoveSize);
+    }
+    auto repaintLists = [this] {
+        cPageList->viewport()->update();
+        cBookList->viewport()->update();
+    };
+    connect(m_hSplitter, &QSplitter::splitterMoved, this, repaintLists);
+    connect(m_hSplitter, &TCuteSplitter::bandClicked, this, repaintLists);
 }
 
-void TKavioForm::ApplyActivation(bool active)
+void TKavioForm::WinShaderShade(bool shade)
 {
-    SetTranslucent(!active);
+    m_playSound->Play(shade ? "OnShade" : "OnUnShade");
+    for (QWidget* widget : std::as_const(m_shadeHidden))
+        widget->setVisible(!shade);
+}
+
+void TKavioForm::TitleBarDblClick()
+{
+    m_shadeModes->TitleDoubleClick();
+}
+
+// The work area is the one of the screen the mouse is on, so that the window comes to the mouse
+// on every monitor.
+void TKavioForm::CameWindowExecute()
+{
+    SetWindowHidden(false, false);
+    const QPoint mouse = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(mouse);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(CameWindowPosition(mouse, size(), screen->availableGeometry()));
+    ActivateForUser(*this);
+}
+
+void TKavioForm::JumpMouseExecute()
+{
+    SetWindowHidden(false, false);
+    QCursor::setPos(WindowCentre(frameGeometry()));
+    ActivateForUser(*this);
 }
 
 void TKavioForm::MaximizewindowExecute()
@@ -204,11 +263,6 @@ bool TKavioForm::event(QEvent* event)
                 m_clipListLaidOut = true;
             });
         }
-        break;
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        if (m_initialized)
-            ApplyActivation(event->type() == QEvent::WindowActivate);
         break;
     default:
         break;
@@ -298,9 +352,13 @@ bool TKavioForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == PageTitle) {
         // The title label lies over the title bar and hands the mouse on to it; the right
-        // button and a double click retitle the page.
+        // button retitles the page, and so does a double click unless a double click on the
+        // title strip rolls the window up.
         if (type == QEvent::MouseButtonDblClick) {
-            Action(QStringLiteral("SetTitle"))->trigger();
+            if (m_shadeModes->Mode() == TShadeMode::smWhenTitleBar)
+                m_titleSizeBox->DblClick();
+            else
+                Action(QStringLiteral("SetTitle"))->trigger();
             return true;
         }
         if (type == QEvent::ContextMenu)

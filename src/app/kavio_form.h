@@ -45,6 +45,7 @@ namespace kavio::qt {
 class TApiServer;
 class TBevelLabel;
 class TBorderdPanel;
+class TCuteSplitter;
 class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
@@ -53,9 +54,13 @@ class TLibrarySearchDialog;
 class TGradientLabel;
 class TIndexListBox;
 class TNoCaptiondSpeedBtn;
+class TShadeModes;
 class TSizeBox;
 class TSizeRec;
 class TTitleLabel;
+class TTranslucency;
+class TWinShader;
+class TWindowActivity;
 class TTrayIcon;
 
 // The main window: a borderless frame with its own title strip, the page list or the book list
@@ -121,6 +126,8 @@ public:
     TPlaySound& PlaySound() const { return *m_playSound; }
     TApiServer& ApiServer() const { return *m_apiServer; }
     TSizeRec& SizeRec() const { return *m_sizeRec; }
+    TWinShader& WinShader() const { return *m_shader; }
+    TTranslucency& Translucency() const { return *m_translucency; }
     // The global hotkeys; the preferences command turns them off while its dialog is open.
     TGlobalHotkey& GlobalHotkey() const { return *m_globalHotkey; }
     TTrayIcon& TrayIcon() const { return *m_trayIcon; }
@@ -332,14 +339,18 @@ private:
     void ReadWindowState(TMemIniFileEx& ini);
     void WriteWindowState(TMemIniFileEx& ini);
     TScreenDefaults ScreenDefaults() const;
+    QRect OnTheScreens(const QRect& bounds) const;
     void ClickToolBarPos(int index);
     int CheckedIndex(const QActionGroup* group) const;
     // form_startup.cpp
     void RemoveToolTempFiles();
     void RemoveStaleTempFiles();
     // form_window.cpp
-    void SetTranslucent(bool on);
-    void ApplyActivation(bool active);
+    void CreateWindowBehaviour();
+    void WinShaderShade(bool shade);
+    void TitleBarDblClick();
+    void CameWindowExecute();
+    void JumpMouseExecute();
     void SetPageListPosition(int position);
     void CreatePresence(std::unique_ptr<HotkeyService> hotkeys);
     void HotkeyExecute(const THotkeyItem& item);
@@ -355,6 +366,10 @@ private:
     std::unique_ptr<TActivePage> m_activePage;
     TApiServer* m_apiServer = nullptr;
     TSizeRec* m_sizeRec = nullptr;
+    TWinShader* m_shader = nullptr;
+    TShadeModes* m_shadeModes = nullptr;
+    TWindowActivity* m_activity = nullptr;
+    TTranslucency* m_translucency = nullptr;
     TAppSettings m_settings;
     TColorScheme m_scheme;
 
@@ -384,9 +399,11 @@ private:
     QWidget* m_padPanel = nullptr;
     QWidget* m_listPanel = nullptr;
     QStackedWidget* m_listStack = nullptr;
-    QSplitter* m_hSplitter = nullptr;
-    QSplitter* m_vSplitter = nullptr;
+    TCuteSplitter* m_hSplitter = nullptr;
+    TCuteSplitter* m_vSplitter = nullptr;
     QWidget* m_panelBar = nullptr;
+    // What the window hides while it is rolled up to its title strip.
+    QList<QWidget*> m_shadeHidden;
     TDropDst* m_pageListDrop = nullptr;
     TDropDst* m_clipFileDrop = nullptr;
     QTimer* m_clock = nullptr;
@@ -403,7 +420,6 @@ private:
     bool m_initialized = false;
     bool m_destroyed = false;
     bool m_created = false;
-    bool m_translucent = false;
     bool m_startHidden = false;
     bool m_shownOnce = false;
     bool m_clipListLaidOut = false;

@@ -82,6 +82,7 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
 
     sec = kSplitter;
     s.SplitterSize = std::clamp(ini.ReadInteger(sec, kSize, d.SplitterSize), 0, kMaxSplitterSize);
+    s.SplitterDesign = ini.ReadBool(sec, kDesign, d.SplitterDesign);
 
     sec = kBook;
     s.SaveBookIndex = ini.ReadBool(sec, kSaveBookIndex, d.SaveBookIndex);
@@ -139,6 +140,7 @@ void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& s)
 
     ini.Section = kSplitter;
     ini.WriteInteger(kSize, s.SplitterSize);
+    ini.WriteBool(kDesign, s.SplitterDesign);
 
     ini.Section = kBook;
     ini.WriteBool(kSaveBookIndex, s.SaveBookIndex);

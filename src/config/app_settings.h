@@ -37,6 +37,7 @@ constexpr std::string_view kExitEsc = "ExitEsc";
 
 constexpr std::string_view kSplitter = "Splitter";
 constexpr std::string_view kSize = "Size";
+constexpr std::string_view kDesign = "Design";
 
 constexpr std::string_view kBook = "Book";
 constexpr std::string_view kSaveBookIndex = "SaveBookIndex";
@@ -135,6 +136,7 @@ struct TAppSettings {
 
     // [Splitter]
     int SplitterSize = 3;  // 0..10
+    bool SplitterDesign = false;  // the splitters show their grip band
 
     // [Book]
     bool SaveBookIndex = false;

@@ -1,5 +1,8 @@
 #include "controls/frame_controls.h"
 
+#include "desktop/window_placement.h"
+#include "desktop/window_system.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -15,6 +18,10 @@
 namespace kavio::qt {
 
 namespace {
+
+// How far the mouse goes with the button held before a press becomes a move or resize: a
+// double click's jitter stays a double click.
+constexpr int kDragStart = 3;
 
 Qt::CursorShape cursorOf(TResizePart part)
 {
@@ -73,7 +80,8 @@ TSizeBox::TSizeBox(QWidget* parent, TResizePart part) : QWidget(parent)
 
 TSizeBox::~TSizeBox()
 {
-    stopFollowing();
+    if (m_following)
+        qApp->removeEventFilter(this);
 }
 
 void TSizeBox::SetPart(TResizePart part)
@@ -97,21 +105,16 @@ void TSizeBox::MouseDown(Qt::MouseButton button, const QPoint& globalPos)
         QApplication::beep();
         return;
     }
-    const Qt::Edges edges = ResizeEdges(m_part);
-    if (m_part != TResizePart::rpTitleBar && !edges)
+    if (m_part != TResizePart::rpTitleBar && !ResizeEdges(m_part))
         return;
-    QWindow* handle = window()->windowHandle();
-    bool started = false;
-    if (handle)
-        started = edges ? handle->startSystemResize(edges) : handle->startSystemMove();
-    if (!started)
-        startFollowing(globalPos);
+    startFollowing(globalPos);
 }
 
 void TSizeBox::MouseUp(Qt::MouseButton button, const QPoint& globalPos)
 {
     if (m_following && button == Qt::LeftButton) {
-        follow(globalPos);
+        if (m_moveSize == TMoveSize::ByHand)
+            follow(globalPos);
         stopFollowing();
     }
     emit released(button, globalPos);
@@ -133,6 +136,8 @@ void TSizeBox::DblClick()
         emit maximizeToggleRequested();
 }
 
+// A press is only watched at first: the move or resize begins once the mouse has gone a few
+// pixels with the button held.
 void TSizeBox::startFollowing(const QPoint& globalPos)
 {
     m_pressPos = globalPos;
@@ -145,12 +150,57 @@ void TSizeBox::startFollowing(const QPoint& globalPos)
     qApp->installEventFilter(this);
 }
 
+void TSizeBox::beginMoveSize(const QPoint& globalPos)
+{
+    const Qt::Edges edges = ResizeEdges(m_part);
+    const bool snapping = !edges && m_snap > 0;
+    QWindow* handle = window()->windowHandle();
+    bool bySystem = false;
+    if (handle && !snapping)
+        bySystem = edges ? handle->startSystemResize(edges) : handle->startSystemMove();
+    if (!bySystem) {
+        m_moveSize = TMoveSize::ByHand;
+        emit moveSizeStarted();
+        follow(globalPos);
+        return;
+    }
+    // The window manager has the pointer now; the button's release is asked for.
+    m_following = false;
+    qApp->removeEventFilter(this);
+    m_moveSize = TMoveSize::BySystem;
+    if (!m_systemPoll) {
+        m_systemPoll = new QTimer(this);
+        m_systemPoll->setInterval(30);
+        connect(m_systemPoll, &QTimer::timeout, this, [this] { pollSystemMoveSize(); });
+    }
+    m_systemPoll->start();
+    emit moveSizeStarted();
+}
+
+void TSizeBox::pollSystemMoveSize()
+{
+    if (!PointerButtonsDown())
+        endMoveSize();
+}
+
 void TSizeBox::stopFollowing()
 {
     if (!m_following)
         return;
     m_following = false;
     qApp->removeEventFilter(this);
+    if (m_moveSize == TMoveSize::ByHand)
+        endMoveSize();
+}
+
+void TSizeBox::endMoveSize()
+{
+    if (m_systemPoll)
+        m_systemPoll->stop();
+    if (m_moveSize == TMoveSize::None)
+        return;
+    m_moveSize = TMoveSize::None;
+    emit moveSizeFinished();
 }
 
 void TSizeBox::follow(const QPoint& globalPos)
@@ -159,7 +209,15 @@ void TSizeBox::follow(const QPoint& globalPos)
     const QPoint delta = globalPos - m_pressPos;
     const Qt::Edges edges = ResizeEdges(m_part);
     if (!edges) {
-        form->move(m_pressGeometry.topLeft() + delta);
+        QPoint target = m_pressGeometry.topLeft() + delta;
+        if (m_snap > 0) {
+            const QScreen* screen = QGuiApplication::screenAt(globalPos);
+            if (!screen)
+                screen = form->screen();
+            if (screen)
+                target = SnapToWorkArea(QRect(target, form->size()), screen->availableGeometry(), m_snap);
+        }
+        form->move(target);
         return;
     }
     const QSize least = form->minimumSize().expandedTo(QSize(1, 1));
@@ -196,14 +254,18 @@ bool TSizeBox::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->buttons() & Qt::LeftButton)
-            follow(mouse->globalPosition().toPoint());
-        else
+        const QPoint pos = mouse->globalPosition().toPoint();
+        if (!(mouse->buttons() & Qt::LeftButton))
             stopFollowing();  // the release went somewhere we never saw
+        else if (m_moveSize == TMoveSize::ByHand)
+            follow(pos);
+        else if ((pos - m_pressPos).manhattanLength() >= kDragStart)
+            beginMoveSize(pos);
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            follow(mouse->globalPosition().toPoint());
+            if (m_moveSize == TMoveSize::ByHand)
+                follow(mouse->globalPosition().toPoint());
             stopFollowing();
         }
     }

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QToolButton>
 
 // The pieces of the borderless main window: frame areas that move and resize it, its own
@@ -52,10 +53,18 @@ Qt::Edges ResizeEdges(TResizePart part);
 
 // An area of the window that acts as a piece of its frame.
 //
-// Left button on the title-bar part moves the window, on an edge, a corner or the size box
-// (bottom-right) resizes it from there: the window system's interactive move or resize is
-// asked for first, and where it declines (no window manager, the offscreen platform) the
-// window follows the mouse until the button is released, never smaller than its minimum size.
+// Dragging with the left button on the title-bar part moves the window, on an edge, a corner or
+// the size box (bottom-right) resizes it from there. The drag begins once the mouse has moved a
+// few pixels with the button down, so that clicks and double clicks stay clicks. Then the
+// window system's interactive move or resize is asked for, and where it declines (no window
+// manager, the offscreen platform) the window follows the mouse until the button is released,
+// never smaller than its minimum size. With a snap distance set, the title-bar part always
+// moves the window by hand and puts each edge that comes within that distance of an edge of
+// the screen's work area onto it.
+//
+// moveSizeStarted() and moveSizeFinished() enclose every move or resize, whoever runs it: the
+// end of one the window manager runs is seen by asking the window system for the buttons,
+// since the window manager holds the pointer and the window gets no release.
 // A left click on the minimise, maximise or close part minimises the window, asks for the
 // maximise toggle, or closes the window; the beep part beeps. The system-menu and scroll-bar
 // parts only report. The right and middle buttons move nothing; a right click leaves the
@@ -78,8 +87,16 @@ public:
     QPixmap Picture() const { return m_picture; }
     void SetPicture(const QPixmap& picture);
 
-    // True while the window follows the mouse by hand.
+    // True from a left press on a moving or sizing part until its release, unless the window
+    // system runs the move or resize: the window follows the mouse by hand.
     bool Following() const { return m_following; }
+    // True from the start of a move or resize until its end (moveSizeStarted, moveSizeFinished).
+    bool MovingOrSizing() const { return m_moveSize != TMoveSize::None; }
+
+    // Pixels within which the title-bar part snaps the window's edges to the work area while
+    // it moves; 0 (the default) moves the window through the window system without snapping.
+    int SnapDistance() const { return m_snap; }
+    void SetSnapDistance(int pixels) { m_snap = pixels; }
 
     void MouseDown(Qt::MouseButton button, const QPoint& globalPos);
     void MouseUp(Qt::MouseButton button, const QPoint& globalPos);
@@ -94,6 +111,8 @@ signals:
     // A double click on the title-bar part or a click on the maximise part; the window decides
     // what its maximised state is.
     void maximizeToggleRequested();
+    void moveSizeStarted();
+    void moveSizeFinished();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -105,15 +124,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class TMoveSize { None, ByHand, BySystem };
+
     void startFollowing(const QPoint& globalPos);
+    void beginMoveSize(const QPoint& globalPos);
     void follow(const QPoint& globalPos);
     void stopFollowing();
+    void endMoveSize();
+    void pollSystemMoveSize();
 
     TResizePart m_part = TResizePart::rpTitleBar;
     QPixmap m_picture;
     bool m_following = false;
+    TMoveSize m_moveSize = TMoveSize::None;
+    int m_snap = 0;
     QPoint m_pressPos;      // global
     QRect m_pressGeometry;  // the window's geometry at the press
+    QTimer* m_systemPoll = nullptr;
 };
 
 enum class TFormState { mfNormal, mfMaximize };

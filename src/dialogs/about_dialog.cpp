@@ -41,7 +41,7 @@ TAboutInfo BuiltInAboutInfo()
 }
 
 TKavioAbout::TKavioAbout(const TAppSettings& settings, QWidget* owner, const TAboutInfo& info)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)),
+    : TKavioDialogBase(owner),
       m_productName(new QLabel(info.ProductName, this)),
       m_version(new QLabel(info.Version, this)),
       m_copyright(new QLabel(info.LegalCopyright, this)),

@@ -28,7 +28,7 @@ bool ShortCutClashes(TShortCut shortcut, const QList<QAction*>& commands)
 
 TKavioBookShortCutDlg::TKavioBookShortCutDlg(TShortCut shortcut, QList<QAction*> commands,
                                              const TAppSettings& settings, QWidget* owner)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)),
+    : TKavioDialogBase(owner),
       m_commands(std::move(commands)),
       m_hotkeyEditor(new TShortCutEdit(this)),
       m_warnLabel(new QLabel(QStringLiteral("定義済みアクションと重複しています。"), this))

@@ -13,8 +13,8 @@
 namespace kavio::qt {
 
 TKavioDeleteCommandDialog::TKavioDeleteCommandDialog(int pageCount, const QString& firstBookTitle,
-                                                     const TAppSettings& settings, QWidget* owner)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)),
+                                                     QWidget* owner)
+    : TKavioDialogBase(owner),
       m_infoLabel(new QLabel(this)),
       m_choices(new QButtonGroup(this))
 {

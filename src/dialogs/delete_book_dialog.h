@@ -17,7 +17,7 @@ public:
     // `pageCount` is the number of pages in the open book, `firstBookTitle` the title of the
     // first book of the library, to which the pages can be moved.
     TKavioDeleteCommandDialog(int pageCount, const QString& firstBookTitle,
-                              const TAppSettings& settings, QWidget* owner = nullptr);
+                              QWidget* owner = nullptr);
 
     // The chosen item 0, 1 or 2 (TDeleteBookAction).
     int DeleteCommand() const;

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_base.h"
 
 #include "qt/error_box.h"
+#include "qt/main_window.h"
 
 #include "config/app_settings.h"
 #include "dialogs/message_boxes.h"
@@ -28,22 +29,11 @@ constexpr Qt::WindowFlags kFrameHints = Qt::CustomizeWindowHint | Qt::WindowTitl
 
 }  // namespace
 
-TTaskBarButton TaskBarButtonFor(const TAppSettings& settings)
+// The dialog type matters: the X11 platform names the transient parent (WM_TRANSIENT_FOR) only
+// for dialog-type windows, whatever the Qt parent.
+TKavioDialogBase::TKavioDialogBase(QWidget* owner)
+    : QDialog(DialogOwner(owner), Qt::Dialog | kFrameHints), m_owner(DialogOwner(owner))
 {
-    return settings.ShowTaskBar ? TTaskBarButton::tbShared : TTaskBarButton::tbOwn;
-}
-
-// A dialog with a button of its own has no Qt parent: a parent would make it transient for the
-// owner, and window managers leave transient dialogs out of the task bar. It is a plain window
-// then, made application-modal when run. The owner is still remembered for the placement.
-TKavioDialogBase::TKavioDialogBase(QWidget* owner, TTaskBarButton button)
-    : QDialog(button == TTaskBarButton::tbShared ? owner : nullptr,
-              (button == TTaskBarButton::tbShared ? Qt::Dialog : Qt::Window) | kFrameHints),
-      m_owner(owner),
-      m_taskBar(button)
-{
-    if (button == TTaskBarButton::tbOwn)
-        setWindowModality(Qt::ApplicationModal);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);

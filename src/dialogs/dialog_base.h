@@ -16,31 +16,23 @@ class QDialogButtonBox;
 
 namespace kavio::qt {
 
-// Whether a dialog shows a task-bar button of its own.
-//   tbShared  the dialog is a transient child of its owner and shares the owner's button (the
-//             usual dialog);
-//   tbOwn     the dialog is a top-level window without a transient parent, so the window
-//             manager lists it in the task bar. Used while the main window hides its own
-//             button, so that an open dialog can still be found there.
-enum class TTaskBarButton { tbShared, tbOwn };
-
-// tbOwn exactly when the main window has no task-bar button (ShowTaskBar off).
-TTaskBarButton TaskBarButtonFor(const TAppSettings& settings);
-
 // The base of every dialog of the program: a fixed size with neither minimise nor maximise,
 // placed centred over the window that owns it, the dialog font "ＭＳ Ｐゴシック" at 12 pixels and
 // full opacity unless the dialog sets its own. A dialog is made for one use and destroyed after
 // it closes.
+//
+// A dialog is always a transient child of its owner (the main window when none is given), so
+// the window manager keeps it above that window, also when the window stays on top of all
+// others. Window managers leave transient dialogs out of the task bar: a dialog shares its
+// owner's task-bar button, and while the main window has none, the dialog is reached through
+// the main window.
 class TKavioDialogBase : public QDialog {
     Q_OBJECT
 public:
-    explicit TKavioDialogBase(QWidget* owner = nullptr,
-                              TTaskBarButton button = TTaskBarButton::tbShared);
+    explicit TKavioDialogBase(QWidget* owner = nullptr);
 
-    // The window it is centred over; it is the Qt parent too unless the dialog has its own
-    // task-bar button.
+    // The window it is centred over and a transient child of; also its Qt parent.
     QWidget* Owner() const { return m_owner; }
-    TTaskBarButton TaskBarButton() const { return m_taskBar; }
 
     // A number the caller gives the dialog to say how it is used (ShowDialog sets it).
     int Tag() const { return m_tag; }
@@ -58,7 +50,6 @@ private:
     void placeOverOwner();
 
     QPointer<QWidget> m_owner;
-    TTaskBarButton m_taskBar;
     int m_tag = 0;
     int m_alpha = 255;
     bool m_placed = false;

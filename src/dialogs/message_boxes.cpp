@@ -1,6 +1,7 @@
 #include "dialogs/message_boxes.h"
 
 #include "qt/error_box.h"
+#include "qt/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,7 +110,7 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, const std::vector<TMsgDlgB
         return {chosen ? *chosen : first, checked};
     }
 
-    QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
     box.setTextFormat(Qt::PlainText);
 
     // ActionRole for every button keeps them in the table's order whatever the platform's

@@ -10,7 +10,8 @@ class QWidget;
 namespace kavio::qt {
 
 // The message boxes every part of the program asks the user through. Each beeps as its kind
-// asks, carries the kind's title and its buttons, and returns the user's answer.
+// asks, carries the kind's title and its buttons, and returns the user's answer. A box is a
+// transient child of `parent`, or of the main window when no parent is given.
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 

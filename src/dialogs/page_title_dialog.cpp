@@ -77,7 +77,7 @@ QStringList TitleDateItems(const QDateTime& now, const QLocale& locale)
 TKavioPageTitleDlg::TKavioPageTitleDlg(const QString& kind, const QString& title,
                                        const TAppSettings& settings, QWidget* owner,
                                        const QDateTime& now, const QLocale& locale)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)),
+    : TKavioDialogBase(owner),
       m_titleEditor(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("%1タイトル").arg(kind));

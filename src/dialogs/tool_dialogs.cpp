@@ -88,9 +88,8 @@ const std::vector<TToolArgumentPick>& ToolArgumentPicks()
 
 // ---- the tool list -------------------------------------------------------------------------
 
-TKavioToolPreferenceDialog::TKavioToolPreferenceDialog(std::string settingsFile,
-                                                       const TAppSettings& settings, QWidget* owner)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)),
+TKavioToolPreferenceDialog::TKavioToolPreferenceDialog(std::string settingsFile, QWidget* owner)
+    : TKavioDialogBase(owner),
       m_settingsFile(std::move(settingsFile)),
       m_toolList(new QTreeWidget(this)),
       m_add(new QPushButton(QStringLiteral("追加(&A)"), this)),
@@ -195,7 +194,7 @@ void TKavioToolPreferenceDialog::removeSelected()
 // ---- one tool ------------------------------------------------------------------------------
 
 TKavioToolPropertyDialog::TKavioToolPropertyDialog(QTreeWidget& toolList, QWidget* owner)
-    : TKavioDialogBase(owner, TTaskBarButton::tbShared),
+    : TKavioDialogBase(owner),
       m_toolList(toolList),
       m_title(new QLineEdit(this)),
       m_file(new QLineEdit(this)),

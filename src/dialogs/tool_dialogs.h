@@ -44,8 +44,7 @@ class TKavioToolPreferenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
     // Reads the table from `settingsFile` (code-page bytes); a missing file gives no rows.
-    TKavioToolPreferenceDialog(std::string settingsFile, const TAppSettings& settings,
-                               QWidget* owner = nullptr);
+    explicit TKavioToolPreferenceDialog(std::string settingsFile, QWidget* owner = nullptr);
 
     QTreeWidget* ToolList() const { return m_toolList; }
     QPushButton* AddButton() const { return m_add; }

@@ -1,5 +1,7 @@
 #include "qt/error_box.h"
 
+#include "qt/main_window.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
@@ -20,10 +22,12 @@ std::function<void(const QString&)>& Hook()
 
 bool g_sessionEnding = false;
 
+// A box without a parent would be a window of its own, which the window manager may put behind
+// a main window that stays on top: the main window then looks frozen.
 QMessageBox* MakeBox(const QString& message, QWidget* parent)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("エラー"), message,
-                                QMessageBox::Ok, parent);
+                                QMessageBox::Ok, DialogOwner(parent));
     box->setTextFormat(Qt::PlainText);
     return box;
 }

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace kavio::qt {
 
-// The modal error box ("エラー") through which every failure a user should see is shown.
+// The modal error box ("エラー") through which every failure a user should see is shown. It is a
+// transient child of `parent`, or of the main window when no parent is given.
 void ShowErrorBox(const QString& message, QWidget* parent = nullptr);
 
 // The same box without waiting for the user: the window goes on answering while it is open. It

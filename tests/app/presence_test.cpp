@@ -6,9 +6,12 @@
 #include "app/single_instance.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/tray_icon.h"
+#include "desktop/window_placement.h"
 #include "support/recording_hotkeys.h"
 
 #include <QClipboard>
+#include <QCursor>
+#include <QScreen>
 
 #include <future>
 
@@ -78,10 +81,18 @@ private slots:
         QVERIFY(!kavio::test::Exists(PagePath(page)));
         QVERIFY(m_errors.isEmpty());
 
-        // Until the window has the commands of these two items, their keys only sound.
-        for (const char* name : {"DoCameWindow", "DoJumpMouse"})
-            if (!m_form->Action(QString::fromLatin1(name).mid(2)))
-                Press(name);
+        // The window comes to the mouse from hidden, and the mouse goes to the window.
+        Press("DoWindowShowHide");
+        QVERIFY(m_form->IsWindowHidden());
+        const QRect area = m_form->screen()->availableGeometry();
+        const QPoint mouse = area.center() + QPoint(40, 30);
+        QCursor::setPos(mouse);
+        Press("DoCameWindow");
+        QVERIFY(!m_form->IsWindowHidden());
+        QTRY_COMPARE(m_form->pos(), mouse - QPoint(m_form->width() / 2, m_form->height() / 2));
+        QCursor::setPos(area.topLeft() + QPoint(5, 5));
+        Press("DoJumpMouse");
+        QCOMPARE(QCursor::pos(), WindowCentre(m_form->frameGeometry()));
         QVERIFY(m_errors.isEmpty());
     }
 

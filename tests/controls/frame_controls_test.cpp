@@ -109,6 +109,7 @@ private slots:
     void sizeBoxFollowsMouse();
     void sizeBoxFollowsHandedOnPress();
     void sizeBoxDoubleClick();
+    void sizeBoxReportsMovesAndSnaps();
 
     void titleLabelShadow();
     void borderdPanelBevels_data();
@@ -419,6 +420,49 @@ void FrameControlsTest::sizeBoxDoubleClick()
     QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(297, 100));
     QCOMPARE(edgeDoubles.size(), 1);
     QCOMPARE(edgeToggles.size(), 0);
+}
+
+// A press that does not go anywhere moves nothing and starts nothing (a double click stays one);
+// a drag is reported from its start to its release, and with a snap distance the window lands
+// on the work area's edge.
+void FrameControlsTest::sizeBoxReportsMovesAndSnaps()
+{
+    FormFixture f;
+    QVERIFY(f.started);
+    TSizeBox title(&f.form, TResizePart::rpTitleBar);
+    title.setGeometry(0, 0, 300, 18);
+    title.show();
+    QSignalSpy started(&title, &TSizeBox::moveSizeStarted);
+    QSignalSpy finished(&title, &TSizeBox::moveSizeFinished);
+    QWindow* handle = f.form.windowHandle();
+    const QPoint grip(150, 9);
+
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(1, 1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(1, 1));
+    QTest::qWait(20);
+    QCOMPARE(f.form.geometry(), QRect(100, 100, 300, 200));
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(finished.size(), 0);
+
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(30, 20));
+    QTRY_COMPARE(f.form.geometry(), QRect(130, 120, 300, 200));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(finished.size(), 0);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    QCOMPARE(finished.size(), 1);
+
+    const QRect area = f.form.screen()->availableGeometry();
+    title.SetSnapDistance(10);
+    const QPoint from = title.mapToGlobal(QPoint(150, 9));
+    const QPoint to = from + QPoint(area.left() + 7 - f.form.x(), area.top() + 6 - f.form.y());
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFromGlobal(from));
+    QTest::mouseMove(handle, handle->mapFromGlobal(to));
+    QTRY_COMPARE(f.form.pos(), area.topLeft());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(area.topLeft() + QPoint(150, 9)));
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(finished.size(), 2);
 }
 
 // The shadow lies one pixel right and down of the text, and there is none without a colour.

@@ -8,6 +8,7 @@
 #include "dialogs/message_boxes.h"
 #include "dialogs/page_title_dialog.h"
 #include "dialogs/shortcut_edit.h"
+#include "qt/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,10 +41,9 @@ public:
     ~LoggingDialog() override { g_log << QStringLiteral("destroy"); }
 };
 
-TAppSettings SubFormSettings(bool showTaskBar, uint8_t alpha)
+TAppSettings SubFormSettings(uint8_t alpha)
 {
     TAppSettings settings;
-    settings.ShowTaskBar = showTaskBar;
     settings.AlphaValueSubForm = alpha;
     return settings;
 }
@@ -146,18 +146,22 @@ private slots:
         QCOMPARE(base.windowOpacity(), 1.0);
     }
 
-    // Without the main window's task-bar button a dialog is a window of its own (no transient
-    // parent); the tool property dialog is tested with the tool dialogs.
-    void taskBarButton()
+    // A dialog is a transient child of its owner, or of the main window when it has none, so
+    // the window manager keeps it above a window that stays on top of the others.
+    void dialogsBelongToAWindow()
     {
         QWidget owner;
-        TKavioPageTitleDlg own(QStringLiteral("ページ"), {}, SubFormSettings(false, 255), &owner);
-        QCOMPARE(own.parentWidget(), nullptr);
-        QCOMPARE(own.windowType(), Qt::Window);
-        QCOMPARE(own.Owner(), &owner);
-        TKavioPageTitleDlg shared(QStringLiteral("ページ"), {}, SubFormSettings(true, 255), &owner);
-        QCOMPARE(shared.parentWidget(), &owner);
-        QCOMPARE(shared.windowType(), Qt::Dialog);
+        TKavioPageTitleDlg owned(QStringLiteral("ページ"), {}, SubFormSettings(255), &owner);
+        QCOMPARE(owned.parentWidget(), &owner);
+        QCOMPARE(owned.windowType(), Qt::Dialog);
+        QCOMPARE(owned.Owner(), &owner);
+
+        QWidget main;
+        SetMainWindow(&main);
+        TKavioAbout about(SubFormSettings(255));
+        SetMainWindow(nullptr);
+        QCOMPARE(about.parentWidget(), &main);
+        QCOMPARE(about.windowType(), Qt::Dialog);
     }
 
     void titleItemsForAFixedClock()
@@ -223,7 +227,7 @@ private slots:
         const QLocale japan(QLocale::Japanese, QLocale::Japan);
         const QDateTime at(QDate(2004, 3, 5), QTime(9, 7, 2));
         TKavioPageTitleDlg dialog(QStringLiteral("ブック"), QStringLiteral("買い物"),
-                                  SubFormSettings(true, 128), nullptr, at, japan);
+                                  SubFormSettings(128), nullptr, at, japan);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ブックタイトル"));
         QCOMPARE(dialog.Title(), QStringLiteral("買い物"));
         QCOMPARE(dialog.AlphaValue(), 128);
@@ -245,7 +249,7 @@ private slots:
             }
         });
         TKavioPageTitleDlg dialog(QStringLiteral("ページ"), QStringLiteral("名称未設定"),
-                                  SubFormSettings(false, 255));
+                                  SubFormSettings(255));
         QCOMPARE(RunModal(dialog), int(QDialog::Accepted));
         QCOMPARE(dialog.Title(), QStringLiteral("memo"));  // the preset title was selected
     }
@@ -257,7 +261,7 @@ private slots:
         newPage.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
         QAction other;
         other.setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::ALT | Qt::Key_X)});
-        TKavioBookShortCutDlg dialog(kAlt | 'X', {&newPage, &other}, SubFormSettings(true, 200));
+        TKavioBookShortCutDlg dialog(kAlt | 'X', {&newPage, &other}, SubFormSettings(200));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ブックのショートカット"));
         QCOMPARE(dialog.AlphaValue(), 200);
         QVERIFY(!dialog.WarnLabel()->isHidden());  // the preset value clashes already
@@ -286,7 +290,7 @@ private slots:
 
     void deleteDialog()
     {
-        TKavioDeleteCommandDialog dialog(12, QStringLiteral("仕事&家"), SubFormSettings(true, 255));
+        TKavioDeleteCommandDialog dialog(12, QStringLiteral("仕事&家"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ブックの削除"));
         const QStringList lines = dialog.InfoLabel()->text().split(u'\n');
         QCOMPARE(lines, (QStringList{"ブックを削除します。", "中に12個のページがありますが、",
@@ -315,10 +319,9 @@ private slots:
             return d.result();
         });
         int chosen = -1;
-        const TAppSettings settings;
         const int result = ShowDialog<TKavioDeleteCommandDialog>(
             0, [&](TKavioDeleteCommandDialog& d) { chosen = d.DeleteCommand(); }, nullptr, 3,
-            QStringLiteral("A&B"), settings, nullptr);
+            QStringLiteral("A&B"), nullptr);
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(chosen, 2);
     }
@@ -343,7 +346,7 @@ private slots:
         TAboutInfo info = BuiltInAboutInfo();
         info.MailAddress = mail;
         info.HomePage = web;
-        TKavioAbout about(SubFormSettings(true, 180), nullptr, info);
+        TKavioAbout about(SubFormSettings(180), nullptr, info);
         about.show();
         QCOMPARE(about.windowTitle(), QStringLiteral("バージョン情報"));
         QCOMPARE(about.AlphaValue(), 180);

@@ -120,7 +120,7 @@ private slots:
     {
         TempDir dir;
         WriteRaw(dir / "Kavio.ini", kSettings);
-        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini", TAppSettings{});
+        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini");
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ツールの設定"));
         QCOMPARE(dialog.ToolList()->headerItem()->text(2), QStringLiteral("マクロ/コマンドライン"));
         const std::vector<TToolRow> expected{
@@ -171,7 +171,7 @@ private slots:
             },
         });
         const int result = ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, file,
-                                                                  TAppSettings{}, nullptr);
+                                                                  nullptr);
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(script.Done());
         QCOMPARE(questions, QStringList{"このツールを削除してもいいですか？"});
@@ -201,8 +201,7 @@ private slots:
             },
             FillProperty("x", "y", "z"),
         });
-        QCOMPARE(ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, file, TAppSettings{},
-                                                        nullptr),
+        QCOMPARE(ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, file, nullptr),
                  int(QDialog::Rejected));
         QVERIFY(script.Done());
         QCOMPARE(ReadRaw(file), kSettings);
@@ -213,7 +212,7 @@ private slots:
     {
         TempDir dir;
         WriteRaw(dir / "Kavio.ini", kSettings);
-        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini", TAppSettings{});
+        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini");
         SetMessageHook([](const TMessageRequest&, bool&) { return false; });
         SelectRow(dialog.ToolList(), 0);
         dialog.RemoveButton()->click();
@@ -225,7 +224,7 @@ private slots:
     {
         TempDir dir;
         const std::string file = dir / "missing-folder/Kavio.ini";
-        TKavioToolPreferenceDialog dialog(file, TAppSettings{});
+        TKavioToolPreferenceDialog dialog(file);
         SetDialogRunHook(FillProperty("t", "p", "a"));
         dialog.AddButton()->click();
         SetDialogRunHook({});
@@ -265,17 +264,13 @@ private slots:
         QVERIFY(dialog.Arguments()->isEnabled());
     }
 
-    // The property dialog over the tool list shares the list's task-bar button even when the
-    // main window has none.
-    void propertyDialogHasNoTaskBarButton()
+    // The property dialog is a transient child of the tool list, not of the main window.
+    void propertyDialogBelongsToTheList()
     {
-        TAppSettings settings;
-        settings.ShowTaskBar = false;
-        TKavioToolPreferenceDialog list("/nonexistent/Kavio.ini", settings);
-        QCOMPARE(list.parentWidget(), nullptr);
+        TKavioToolPreferenceDialog list("/nonexistent/Kavio.ini");
         TKavioToolPropertyDialog property(*list.ToolList(), &list);
         QCOMPARE(property.parentWidget(), &list);
-        QCOMPARE(property.TaskBarButton(), TTaskBarButton::tbShared);
+        QCOMPARE(property.windowType(), Qt::Dialog);
     }
 
     // Picks go in at the caret, one space from the text before them; the tab after "$TEXT"

@@ -52,6 +52,7 @@ TEST(AppSettings, RoundTripThroughTheFile)
     changed.ScreenSnap = true;
     changed.ExitEsc = true;
     changed.SplitterSize = 10;
+    changed.SplitterDesign = true;
     changed.SaveBookIndex = true;
     changed.BookIndex = 7;
     changed.ListState = TToolBarPos::tbHide;
@@ -86,7 +87,7 @@ TEST(AppSettings, DefaultsWrittenByteExact)
         "ShowTaskTray=1\r\nStartOnMinimize=0\r\nHintShortCuts=1\r\nMaximumFormSize=0,0,1050,1920\r\n"
         "AlphaValue=255\r\nAlphaValueSubForm=255\r\nScheme=gray.ini\r\nAppCloseQuery=0\r\n"
         "ScreenSnap=0\r\nExitEsc=0\r\n\r\n"
-        "[Splitter]\r\nSize=3\r\n\r\n"
+        "[Splitter]\r\nSize=3\r\nDesign=0\r\n\r\n"
         "[Book]\r\nSaveBookIndex=0\r\n\r\n"
         "[Page]\r\nListState=1\r\nNewPageTitlePolicy=0\r\n"
         "DefaultTitle=\x96\xBC\x8F\xCC\x96\xA2\x90\xDD\x92\xE8\r\nBookTitleJointer=->\r\n\r\n"
