@@ -63,6 +63,27 @@ done
 [ "$("$prefix/bin/kavio" --version)" = "kavio $version" ] || fail "kavio --version: $("$prefix/bin/kavio" --version)"
 [ "$("$prefix/bin/kavioctl" --version)" = "kavioctl $version" ] || fail "kavioctl --version"
 
+# Both command lines as a shell sees them (no X server needed for any of these): the status, and
+# the stream the text goes to.
+while read -r status stream program args; do
+  set +e
+  # shellcheck disable=SC2086
+  env -u DISPLAY HOME="$work/cli-home" "$prefix/bin/$program" $args >"$work/out" 2>"$work/err"
+  got=$?
+  set -e
+  [ "$got" -eq "$status" ] || fail "$program $args: status $got, not $status"
+  other=$([ "$stream" = out ] && echo err || echo out)
+  [ -s "$work/$stream" ] && [ ! -s "$work/$other" ] || fail "$program $args: output not on std$stream only"
+done <<'CASES'
+0  out kavio --help
+64 err kavio --bogus
+64 err kavio notes.txt
+64 err kavio --autostart maybe
+0  out kavioctl --help
+64 err kavioctl --bogus GetText
+64 err kavioctl --port
+CASES
+
 # --- The first start of the installed program.
 home="$work/home"
 personal="$home/Documents/Kavio"
