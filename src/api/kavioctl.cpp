@@ -2,12 +2,14 @@
 //
 //   kavioctl [--host H] [--port P] FUNCTION [ARGUMENT]   one request, its reply on stdout
 //   kavioctl [--host H] [--port P] -                     one request per line of stdin
+//   kavioctl --help | --version
 //
 // The terminal speaks UTF-8, the API code page 932; line breaks inside a text travel as CR.
 
 #include "api/api_protocol.h"
 #include "base/codepage.h"
 #include "base/error.h"
+#include "config/build_info.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -26,6 +28,7 @@ using namespace kavio;
 
 constexpr int kExitUsage = 64;
 constexpr int kExitUnavailable = 69;
+constexpr char kHint[] = "Try 'kavioctl --help'.";
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -44,20 +47,32 @@ public:
 void Usage(std::ostream& out)
 {
     out << "usage: kavioctl [--host HOST] [--port PORT] FUNCTION [ARGUMENT]\n"
-           "       kavioctl [--host HOST] [--port PORT] -   (one request per line of stdin)\n";
+           "       kavioctl [--host HOST] [--port PORT] -   (one request per line of stdin)\n"
+           "       kavioctl --help | --version\n"
+           "Sends requests to the API of a running Kavio (127.0.0.1, port 8200 unless given) and\n"
+           "prints each reply on a line of its own. More in the manual: man kavioctl\n";
 }
 
+// The options come before the function; whatever follows the function is its argument, dashes
+// and all.
 Options ParseArguments(int argc, char** argv)
 {
     Options options;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--host" || arg == "--port") && i + 1 < argc) {
+        if (arg == "--host" || arg == "--port") {
+            if (i + 1 == argc)
+                throw Failure(kExitUsage, "option '" + arg + "' needs a value\n" + kHint);
             (arg == "--host" ? options.host : options.port) = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             Usage(std::cout);
             std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "kavioctl " << kVersion << '\n';
+            std::exit(0);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw Failure(kExitUsage, "unknown option '" + arg + "'\n" + kHint);
         } else {
             break;
         }

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/kavio_form.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
@@ -11,10 +12,17 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <iostream>
+
 int main(int argc, char* argv[])
 {
     // First of all, so that a SIGTERM at any later moment ends the program in order.
     kavio::qt::TTerminationSignals::Install();
+    // Help, the version, the log-on entry and mistakes end here, before Qt looks for a display.
+    const kavio::qt::TCommandLine commandLine = kavio::qt::TCommandLine::Parse(argc, argv);
+    if (commandLine.Action != kavio::qt::TCommandLine::TAction::StartWindow)
+        return kavio::qt::RunWithoutWindow(commandLine, kavio::SystemEnvironment::FromProcess(),
+                                           std::cout, std::cerr);
     // On a Wayland session the window runs on XWayland, unless the user chose a platform.
     const std::string platform = kavio::qt::PreferredPlatform(kavio::qt::TSessionEnvironment::FromProcess());
     if (!platform.empty())

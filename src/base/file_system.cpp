@@ -184,6 +184,11 @@ bool CreateDirectory(const std::string& path)
     return ::mkdir(ToNative(ExcludeTrailingDelimiter(path)).c_str(), 0777) == 0;
 }
 
+bool RemoveDirectory(const std::string& path)
+{
+    return ::rmdir(ToNative(ExcludeTrailingDelimiter(path)).c_str()) == 0;
+}
+
 bool IsWritableDirectory(const std::string& path)
 {
     return DirectoryExists(path) && ::access(ToNative(path).c_str(), W_OK | X_OK) == 0;

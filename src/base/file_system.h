@@ -29,6 +29,8 @@ bool PathExists(const std::string& path);
 uint64_t FileSize(const std::string& path);
 // Makes one folder level; false when it cannot (parent missing, no permission, ...).
 bool CreateDirectory(const std::string& path);
+// Removes an empty folder; false when it cannot (not empty, missing, no permission, ...).
+bool RemoveDirectory(const std::string& path);
 // Whether files can be created in the folder.
 bool IsWritableDirectory(const std::string& path);
 

@@ -81,9 +81,31 @@ std::string SchemeFilePath(const std::string& name, const std::string& schemeDir
     return fs::IncludeTrailingDelimiter(schemeDir) + name;
 }
 
+std::string SchemeFilePath(const std::string& name)
+{
+    const std::string user = SchemeFilePath(name, SchemeDir);
+    if (user.empty() || fs::PathExists(user) || ShippedSchemeDir.empty())
+        return user;
+    const std::string shipped = SchemeFilePath(name, ShippedSchemeDir);
+    return fs::FileExists(shipped) ? shipped : user;
+}
+
 TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir)
 {
     return LoadColorScheme(SchemeFilePath(name, schemeDir));
+}
+
+TColorScheme LoadNamedColorScheme(const std::string& name)
+{
+    return LoadColorScheme(SchemeFilePath(name));
+}
+
+std::vector<std::string> SchemeFolders()
+{
+    std::vector<std::string> folders = {SchemeDir};
+    if (!ShippedSchemeDir.empty())
+        folders.push_back(ShippedSchemeDir);
+    return folders;
 }
 
 std::string SchemeDisplayName(const std::string& path)

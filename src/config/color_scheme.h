@@ -77,9 +77,17 @@ TColorScheme LoadColorScheme(const TMemIniFileEx& ini);
 // The file a "Scheme=" setting names: a file name inside the scheme folder `schemeDir`. A name
 // that could reach another folder (one holding "/" or a single-byte "\\", ".", "..") or holds a
 // NUL is refused with EKavioError naming it. An empty name gives "" (the built-in scheme).
-std::string SchemeFilePath(const std::string& name, const std::string& schemeDir = SchemeDir);
+std::string SchemeFilePath(const std::string& name, const std::string& schemeDir);
+// The same among SchemeFolders(): the user's file, else the shipped one of that name, else the
+// user's (missing) file, which gives the built-in scheme.
+std::string SchemeFilePath(const std::string& name);
 // The scheme a "Scheme=" setting names: LoadColorScheme(SchemeFilePath(name, schemeDir)).
-TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir = SchemeDir);
+TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir);
+TColorScheme LoadNamedColorScheme(const std::string& name);
+
+// The folders schemes are listed from, the user's first: SchemeDir, then ShippedSchemeDir
+// where the program is an installed one.
+std::vector<std::string> SchemeFolders();
 
 // The key of a priority in the two priority sections: "5" for priority 1 ... "1" for priority 5.
 std::string PriorityKey(int priority);

@@ -7,6 +7,7 @@ namespace kavio {
 std::string AppDir;
 std::string ProgramDataDir;
 std::string SchemeDir;
+std::string ShippedSchemeDir;
 std::string PersonalDir;
 std::string SettingsFile;
 std::string DefaultTitle = "名称未設定"_sj;

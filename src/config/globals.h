@@ -9,10 +9,14 @@ namespace kavio {
 // The folder of the executable ("%APPLICATION%").
 extern std::string AppDir;
 // Where the location file "Kavio.ini", the "scheme" folder and the tools' "mem*.tmp" files live:
-// the program folder when it is writable, otherwise $XDG_DATA_HOME/kavio/.
+// the program folder when it is writable and the program is not an installed one, otherwise
+// $XDG_DATA_HOME/kavio/.
 extern std::string ProgramDataDir;
 // ProgramDataDir + "scheme/": the colour scheme files.
 extern std::string SchemeDir;
+// The scheme folder installed with the program ("<prefix>/share/kavio/scheme/"), read only; ""
+// for a program run from a build tree or from a copy of its own.
+extern std::string ShippedSchemeDir;
 // The user's personal folder: settings, "BookFileList.lst", books and pages without a folder
 // of their own, clipped files copied in.
 extern std::string PersonalDir;

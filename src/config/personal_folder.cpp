@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/file_system.h"
+#include "config/build_info.h"
 #include "config/environment.h"
 #include "config/file_naming.h"
 #include "config/globals.h"
@@ -12,7 +13,65 @@ namespace kavio {
 namespace {
 
 const char kSchemeFolderError[] = "スキームディレクトリが作成できません！";
+const char kSchemeCopyError[] = "スキームファイルが作成できません！";
 const char kPersonalFolderError[] = "個人用ディレクトリが作成できません！";
+
+// `path` with every "name/.." pair taken out, so that the folders derived from the program's
+// folder read as the user would write them ("/usr/share/kavio/", not "/usr/bin/../share/kavio/").
+std::string CollapseParentSteps(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = path.empty() || path[0] != fs::kDelimiter ? 0 : 1;
+    while (start <= path.size()) {
+        size_t end = path.find(fs::kDelimiter, start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    std::string result = path.empty() || path[0] != fs::kDelimiter ? "" : "/";
+    for (const std::string& part : parts)
+        result += part + "/";
+    return result;
+}
+
+// The data folder installed with the program ("<prefix>/share/kavio/" beside "<prefix>/bin/"),
+// or "" when the program does not run from an installation: only an installation has its
+// scheme folder there.
+std::string InstalledDataFolder(const std::string& appDir)
+{
+    const std::string folder = CollapseParentSteps(appDir + std::string(kInstalledDataDir) + "/");
+    return fs::DirectoryExists(folder + "scheme/") ? folder : std::string();
+}
+
+// Copies each shipped scheme into the user's new scheme folder. All or nothing: after a failure
+// the copies and the folder are removed again, so that the next start tries once more.
+void CopyShippedSchemes(const std::string& shippedDir, const std::string& schemeDir)
+{
+    std::vector<std::string> copied;
+    try {
+        for (const std::string& name : fs::ListFiles(shippedDir, "*.ini")) {
+            if (!fs::FileExists(shippedDir + name) || fs::PathExists(schemeDir + name))
+                continue;
+            fs::WriteFileAtomic(schemeDir + name, fs::ReadFile(shippedDir + name));
+            copied.push_back(name);
+        }
+    } catch (const EKavioError& e) {
+        // Best effort: the error that stops the start is the one the user needs to see.
+        for (const std::string& name : copied) {
+            try {
+                fs::RemoveFile(schemeDir + name);
+            } catch (const EKavioError&) {
+            }
+        }
+        fs::RemoveDirectory(schemeDir);
+        throw EStartupError(std::string(kSchemeCopyError) + "\n" + e.what());
+    }
+}
 
 // The folders from the root down to `folder` that do not exist yet, outermost first.
 std::vector<std::string> MissingFolders(const std::string& folder)
@@ -44,9 +103,14 @@ void InitPersonalDirectory(const SystemEnvironment& env)
 
     // The location file and the scheme folder live beside the program when its folder is
     // writable (a build tree, a copy in the home folder), otherwise in the user's data folder.
+    // An installed program keeps them in the user's data folder even where it could write into
+    // its own folder (root, a prefix in the home folder): that folder is shared and is the
+    // package's, not the user's.
+    const std::string installedDataDir = InstalledDataFolder(appDir);
+    const std::string shippedSchemeDir = installedDataDir.empty() ? "" : installedDataDir + "scheme/";
     std::string programDataDir = appDir;
     std::vector<std::string> dataFoldersToMake;
-    if (!fs::IsWritableDirectory(appDir)) {
+    if (!installedDataDir.empty() || !fs::IsWritableDirectory(appDir)) {
         const std::string dataHome = XdgDataHome(env);
         if (dataHome.empty())
             throw EStartupError(kSchemeFolderError);
@@ -76,14 +140,21 @@ void InitPersonalDirectory(const SystemEnvironment& env)
     for (const std::string& folder : dataFoldersToMake)
         if (!fs::CreateDirectory(folder))
             throw EStartupError(kSchemeFolderError);
-    if (!fs::DirectoryExists(schemeDir) && !fs::CreateDirectory(schemeDir))
-        throw EStartupError(kSchemeFolderError);
+    // The first start of an installed program gives the user a copy of the shipped schemes to
+    // change; later starts leave the user's folder alone (the shipped ones stay listed anyway).
+    if (!fs::DirectoryExists(schemeDir)) {
+        if (!fs::CreateDirectory(schemeDir))
+            throw EStartupError(kSchemeFolderError);
+        if (!shippedSchemeDir.empty())
+            CopyShippedSchemes(shippedSchemeDir, schemeDir);
+    }
     if (personalMissing && !fs::CreateDirectory(personalDir))
         throw EStartupError(kPersonalFolderError);
 
     AppDir = appDir;
     ProgramDataDir = programDataDir;
     SchemeDir = schemeDir;
+    ShippedSchemeDir = shippedSchemeDir;
     PersonalDir = personalDir;
     SettingsFile = personalDir + "Kavio.ini";
     DefaultTitle = "名称未設定"_sj;

@@ -14,8 +14,14 @@ public:
     using EKavioError::EKavioError;
 };
 
-// Establishes AppDir, ProgramDataDir, SchemeDir, PersonalDir, SettingsFile, DefaultTitle,
-// HelpFile, DefaultIniFile and NameCounter.
+// Establishes AppDir, ProgramDataDir, SchemeDir, ShippedSchemeDir, PersonalDir, SettingsFile,
+// DefaultTitle, HelpFile, DefaultIniFile and NameCounter.
+//
+// A program is an installed one when the data folder installed with it exists
+// (kInstalledDataDir from the program's folder, holding "scheme/"); its program data is then
+// always in $XDG_DATA_HOME/kavio/, and the start that makes the user's scheme folder copies the
+// shipped schemes into it (a failed copy throws EStartupError and leaves no scheme folder, so
+// the next start tries again).
 //
 // Expects InitPathMacros to have run (the personal folder's location may begin with a macro);
 // RunStartupSteps does both. The personal folder is the entry of the user's log-on name (or

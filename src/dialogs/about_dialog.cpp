@@ -1,6 +1,7 @@
 #include "dialogs/about_dialog.h"
 
 #include "config/app_settings.h"
+#include "config/build_info.h"
 #include "controls/labels.h"
 
 #include <QApplication>
@@ -11,10 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-
-#ifndef KAVIO_VERSION
-#error "KAVIO_VERSION is given by the build"
-#endif
 
 namespace kavio::qt {
 namespace {
@@ -35,7 +32,7 @@ QString FirstLine(const QString& text)
 
 TAboutInfo BuiltInAboutInfo()
 {
-    return {QString::fromUtf8(kProductName), QStringLiteral(KAVIO_VERSION),
+    return {QString::fromUtf8(kProductName), QString::fromUtf8(kVersion.data(), qsizetype(kVersion.size())),
             QString::fromUtf8(kLegalCopyright), QString::fromUtf8(kMailAddress),
             QString::fromUtf8(kHomePage)};
 }

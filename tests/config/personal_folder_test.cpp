@@ -1,6 +1,7 @@
 #include "config/personal_folder.h"
 
 #include "base/codepage.h"
+#include "config/build_info.h"
 #include "config/environment.h"
 #include "config/file_naming.h"
 #include "config/globals.h"
@@ -43,7 +44,7 @@ protected:
         std::filesystem::create_directories(app);
         env.executablePath = app + "kavio";
         env.variables = {{"HOME", home}};
-        PersonalDir = SettingsFile = SchemeDir = AppDir = ProgramDataDir = HelpFile = "";
+        PersonalDir = SettingsFile = SchemeDir = ShippedSchemeDir = AppDir = ProgramDataDir = HelpFile = "";
         DefaultTitle = "";
     }
     void TearDown() override { SetPathMacroFolders(m_savedMacros); }
@@ -69,6 +70,7 @@ TEST_F(PersonalFolder, DefaultFolderUnderTheDocumentsFolder)
     EXPECT_EQ(AppDir, app);
     EXPECT_EQ(ProgramDataDir, app);
     EXPECT_EQ(SchemeDir, app + "scheme/");
+    EXPECT_EQ(ShippedSchemeDir, "");
     EXPECT_EQ(PersonalDir, home + "/Documents/Kavio/");
     EXPECT_EQ(SettingsFile, home + "/Documents/Kavio/Kavio.ini");
     EXPECT_EQ(DefaultTitle, "名称未設定"_sj);
@@ -165,6 +167,75 @@ TEST_F(PersonalFolder, SchemeFolderThatCannotBeMadeStops)
     } catch (const EStartupError& e) {
         EXPECT_STREQ(e.what(), "スキームディレクトリが作成できません！");
     }
+}
+
+namespace {
+
+// A program installed under a prefix of its own: bin/kavio and the shipped schemes in the data
+// folder the build names (share/kavio/scheme/). The prefix can be written, as a prefix in the
+// home folder or one that root runs from can.
+class InstalledProgram : public PersonalFolder {
+protected:
+    void SetUp() override
+    {
+        PersonalFolder::SetUp();
+        prefix = m_dir.path() + "prefix/";
+        std::filesystem::create_directories(prefix + "bin");
+        shipped = prefix + "bin/" + std::string(kInstalledDataDir) + "/scheme/";
+        std::filesystem::create_directories(shipped);
+        shipped = std::filesystem::path(shipped).lexically_normal().string();
+        WriteRaw(shipped + "gray.ini", "[Data]\r\nName=\x83\x4F\x83\x8C\x81\x5B\r\n");
+        WriteRaw(shipped + "blue.ini", "[Data]\r\nName=Blue\r\n");
+        env.executablePath = prefix + "bin/kavio";
+        dataHome = home + "/.local/share/kavio/";
+    }
+    std::string prefix;
+    std::string shipped;
+    std::string dataHome;
+};
+
+}  // namespace
+
+// Catches an installed program that writes into its prefix because it may, shipped schemes that
+// do not reach the user's folder or arrive changed, and a shipped folder named with "..".
+TEST_F(InstalledProgram, KeepsItsDataInTheDataHomeAndCopiesTheSchemesOnce)
+{
+    const auto prefixBefore = Tree(prefix);
+    RunStartupSteps(env);
+    EXPECT_EQ(AppDir, prefix + "bin/");
+    EXPECT_EQ(ProgramDataDir, dataHome);
+    EXPECT_EQ(SchemeDir, dataHome + "scheme/");
+    EXPECT_EQ(ShippedSchemeDir, shipped);
+    EXPECT_EQ(DefaultIniFile, dataHome + "Kavio.ini");
+    EXPECT_EQ(PersonalDir, home + "/Documents/Kavio/");
+    EXPECT_EQ(Tree(prefix), prefixBefore);
+    for (const char* name : {"gray.ini", "blue.ini"})
+        EXPECT_EQ(ReadRaw(SchemeDir + name), ReadRaw(shipped + name)) << name;
+
+    // The user's changes and removals stand at every later start.
+    WriteRaw(SchemeDir + "gray.ini", "[Data]\r\nName=Mine\r\n");
+    std::filesystem::remove(SchemeDir + "blue.ini");
+    RunStartupSteps(env);
+    EXPECT_EQ(ReadRaw(SchemeDir + "gray.ini"), "[Data]\r\nName=Mine\r\n");
+    EXPECT_FALSE(Exists(SchemeDir + "blue.ini"));
+}
+
+// Catches a half-copied scheme folder that later starts would take for a finished one.
+TEST_F(InstalledProgram, AFailedCopyStopsAndTheNextStartCopiesAgain)
+{
+    std::filesystem::create_symlink("/dev/null", shipped + "broken.ini");
+    try {
+        RunStartupSteps(env);
+        FAIL() << "no error";
+    } catch (const EStartupError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("スキームファイルが作成できません！\n", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(Exists(dataHome + "scheme"));
+    EXPECT_FALSE(Exists(home + "/Documents/Kavio"));
+
+    std::filesystem::remove(shipped + "broken.ini");
+    RunStartupSteps(env);
+    EXPECT_EQ(ReadRaw(SchemeDir + "blue.ini"), ReadRaw(shipped + "blue.ini"));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "config/color_scheme.h"
 
 #include "base/error.h"
+#include "config/globals.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,44 @@ TEST(ColorScheme, ListsNamedSchemeFiles)
     EXPECT_EQ(ListSchemes({user.path(), user / "missing/", installed.path()}), expected);
     EXPECT_EQ(SchemeDisplayName(installed / "gray.ini"), "Gray");
     EXPECT_EQ(SchemeDisplayName(user / "missing.ini"), "");
+}
+
+// Catches an installed program that loses a shipped scheme the user never copied, one whose
+// shipped file hides the user's own of the same name, and a name that gets past the folder check
+// through the shipped folder.
+TEST(ColorScheme, SchemeSettingFindsTheUsersFileThenTheShippedOne)
+{
+    TempDir user;
+    TempDir shipped;
+    WriteRaw(user / "mine.ini", "[Data]\r\nName=Mine\r\n");
+    WriteRaw(user / "gray.ini", "[Data]\r\nName=My gray\r\n");
+    WriteRaw(shipped / "gray.ini", "[Data]\r\nName=Gray\r\n");
+    WriteRaw(shipped / "blue.ini", "[Data]\r\nName=Blue\r\n");
+    struct Case {
+        std::string shippedDir;
+        std::string name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {shipped.path(), "mine.ini", user / "mine.ini"},
+        {shipped.path(), "gray.ini", user / "gray.ini"},
+        {shipped.path(), "blue.ini", shipped / "blue.ini"},
+        {shipped.path(), "missing.ini", user / "missing.ini"},
+        {shipped.path(), "", ""},
+        {"", "blue.ini", user / "blue.ini"},
+    };
+    const std::string savedUser = SchemeDir, savedShipped = ShippedSchemeDir;
+    SchemeDir = user.path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shippedDir + " " + c.name);
+        ShippedSchemeDir = c.shippedDir;
+        EXPECT_EQ(SchemeFilePath(c.name), c.path);
+    }
+    ShippedSchemeDir = shipped.path();
+    EXPECT_THROW(SchemeFilePath("../" + user.path().substr(user.path().rfind('/', user.path().size() - 2) + 1) + "gray.ini"), EKavioError);
+    EXPECT_EQ(SchemeFolders(), (std::vector<std::string>{user.path(), shipped.path()}));
+    SchemeDir = savedUser;
+    ShippedSchemeDir = savedShipped;
 }
 
 // Catches a "Scheme=" setting that reaches out of the scheme folder: "../../dev/zero" read
