@@ -9,6 +9,7 @@ std::string ProgramDataDir;
 std::string SchemeDir;
 std::string PersonalDir;
 std::string SettingsFile;
+std::string PersonalDirectoryKey = "DefaultUser";
 std::string DefaultTitle = "名称未設定"_sj;
 std::string HelpFile;
 

@@ -14,8 +14,8 @@ public:
     using EKavioError::EKavioError;
 };
 
-// Establishes AppDir, ProgramDataDir, SchemeDir, PersonalDir, SettingsFile, DefaultTitle,
-// HelpFile, DefaultIniFile and NameCounter.
+// Establishes AppDir, ProgramDataDir, SchemeDir, PersonalDir, SettingsFile,
+// PersonalDirectoryKey, DefaultTitle, HelpFile, DefaultIniFile and NameCounter.
 //
 // Expects InitPathMacros to have run (the personal folder's location may begin with a macro);
 // RunStartupSteps does both. The personal folder is the entry of the user's log-on name (or
@@ -25,6 +25,12 @@ public:
 // personal folder whose parent is missing throws EStartupError with nothing created and the
 // globals untouched.
 void InitPersonalDirectory(const SystemEnvironment& env);
+
+// Records `folder` as the user's personal folder for the next start: the entry
+// PersonalDirectoryKey of section [PersonalDirectory] in the location file (DefaultIniFile),
+// its leading folder folded to a path macro. The file is rewritten atomically; on failure it is
+// left as it was and the error thrown.
+void WritePersonalDirectoryEntry(const std::string& folder);
 
 // InitPathMacros, then InitPersonalDirectory.
 void RunStartupSteps(const SystemEnvironment& env);
