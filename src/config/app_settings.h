@@ -37,6 +37,7 @@ constexpr std::string_view kExitEsc = "ExitEsc";
 
 constexpr std::string_view kSplitter = "Splitter";
 constexpr std::string_view kSize = "Size";
+constexpr std::string_view kDesign = "Design";
 
 constexpr std::string_view kBook = "Book";
 constexpr std::string_view kSaveBookIndex = "SaveBookIndex";
@@ -135,6 +136,7 @@ struct TAppSettings {
 
     // [Splitter]
     int SplitterSize = 3;  // 0..10
+    bool SplitterDesign = false;  // the splitters show their grip band
 
     // [Book]
     bool SaveBookIndex = false;
@@ -171,6 +173,13 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
 // Writes every key of the record; FormSize, FormShade and BookIndex only while their switch is
 // on, so that a value kept from an earlier run stays in the file untouched.
 void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& settings);
+
+// The keys the preferences dialog edits, in its order: [Window] HintShortCuts, MaximumFormSize,
+// the two opacities, ShowTaskBar, ShowTaskTray, Scheme, SaveFormSize, SaveShadeState,
+// StartOnMinimize, AppCloseQuery, ScreenSnap, ExitEsc; [Splitter] Size, Design; [Book]
+// SaveBookIndex; [Page] NewPageTitlePolicy, DefaultTitle, BookTitleJointer; [KavioAPI] every key.
+// The window state that shut-down writes (TopMost, FormSize, BookIndex, ...) is left as it is.
+void SavePreferenceKeys(TMemIniFileEx& ini, const TAppSettings& settings);
 
 // The keys shut-down writes, in its order. The switches of FormSize, FormShade and BookIndex
 // are read back from the file, which the preferences dialog may have changed during the run.

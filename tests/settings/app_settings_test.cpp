@@ -52,6 +52,7 @@ TEST(AppSettings, RoundTripThroughTheFile)
     changed.ScreenSnap = true;
     changed.ExitEsc = true;
     changed.SplitterSize = 10;
+    changed.SplitterDesign = true;
     changed.SaveBookIndex = true;
     changed.BookIndex = 7;
     changed.ListState = TToolBarPos::tbHide;
@@ -86,7 +87,7 @@ TEST(AppSettings, DefaultsWrittenByteExact)
         "ShowTaskTray=1\r\nStartOnMinimize=0\r\nHintShortCuts=1\r\nMaximumFormSize=0,0,1050,1920\r\n"
         "AlphaValue=255\r\nAlphaValueSubForm=255\r\nScheme=gray.ini\r\nAppCloseQuery=0\r\n"
         "ScreenSnap=0\r\nExitEsc=0\r\n\r\n"
-        "[Splitter]\r\nSize=3\r\n\r\n"
+        "[Splitter]\r\nSize=3\r\nDesign=0\r\n\r\n"
         "[Book]\r\nSaveBookIndex=0\r\n\r\n"
         "[Page]\r\nListState=1\r\nNewPageTitlePolicy=0\r\n"
         "DefaultTitle=\x96\xBC\x8F\xCC\x96\xA2\x90\xDD\x92\xE8\r\nBookTitleJointer=->\r\n\r\n"
@@ -228,6 +229,51 @@ TEST(AppSettings, ShutDownWritesTheWindowState)
 
     // The empty joiner is a value, not a missing key.
     EXPECT_EQ(LoadAppSettings(TMemIniFileEx(dir / "Kavio.ini")).BookTitleJointer, "");
+}
+
+// Catches a preferences writer that loses one of its keys on the way back, or that overwrites
+// the window state shut-down keeps (here a remembered FormSize and BookIndex, and TopMost).
+TEST(AppSettings, PreferenceKeysLeaveTheWindowStateAlone)
+{
+    TempDir dir;
+    const std::string state = "[Window]\r\nTopMost=1\r\nFormSize=1,2,3,4\r\nClipListSize=99\r\n"
+                              "[Book]\r\nBookIndex=2\r\n[Page]\r\nListState=4\r\n";
+    TMemIniFileEx ini = FromBytes(dir, state);
+    TAppSettings edited = DefaultAppSettings(kScreen);
+    edited.HintShortCuts = false;
+    edited.MaximumFormSize = {5, 6, 700, 800};
+    edited.AlphaValue = 40;
+    edited.AlphaValueSubForm = 50;
+    edited.ShowTaskBar = true;
+    edited.ShowTaskTray = false;
+    edited.Scheme = "blue.ini";
+    edited.SaveFormSize = false;
+    edited.SaveShadeState = true;
+    edited.StartOnMinimize = true;
+    edited.AppCloseQuery = true;
+    edited.ScreenSnap = true;
+    edited.ExitEsc = true;
+    edited.SplitterSize = 7;
+    edited.SplitterDesign = true;
+    edited.SaveBookIndex = true;
+    edited.NewPageTitlePolicy = TNewPageTitlePolicy::tpFollowFirstLine;
+    edited.DefaultTitle = "x";
+    edited.BookTitleJointer = " / ";
+    edited.AcceptAPI = false;
+    edited.PortNumber = 1;
+    edited.AcceptOther = true;
+    edited.LeaveIPAddress = "10.*.*.*";
+    SavePreferenceKeys(ini, edited);
+    ini.UpdateFile();
+
+    TAppSettings expected = edited;
+    expected.TopMost = true;
+    expected.ClipListSize = 99;
+    expected.BookIndex = 2;
+    expected.ListState = TToolBarPos::tbTop;
+    EXPECT_EQ(LoadAppSettings(TMemIniFileEx(dir / "Kavio.ini"), kScreen), expected);
+    // Kept although SaveFormSize is now off: the next start may turn it on again.
+    EXPECT_NE(ReadRaw(dir / "Kavio.ini").find("FormSize=1,2,3,4\r\n"), std::string::npos);
 }
 
 // Catches new pages that keep the old title after the settings are applied.
