@@ -140,7 +140,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_sizeRec->SetMaximumRect(ToQRect(loaded.MaximumFormSize));
     m_settings.AlphaValue = loaded.AlphaValue;
     m_settings.AlphaValueSubForm = loaded.AlphaValueSubForm;
-    if (m_translucent)
+    if (m_translucent && !m_opacityPreview)
         setWindowOpacity(m_settings.AlphaValue / 255.0);
     m_settings.Scheme = loaded.Scheme;
     m_settings.AppCloseQuery = loaded.AppCloseQuery;

@@ -143,6 +143,8 @@ void TKavioForm::SetTopMost(bool on)
 void TKavioForm::SetTranslucent(bool on)
 {
     m_translucent = on;
+    if (m_opacityPreview)
+        return;
     setWindowOpacity(on ? m_settings.AlphaValue / 255.0 : 1.0);
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ class TTrayIcon;
 // their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
 // (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools (form_tools.cpp), the
 // tool panel (form_toolpanel.cpp), window behaviour with the tray icon and the global hotkeys
-// (form_window.cpp) and the API's view of the window (form_api.cpp).
+// (form_window.cpp), the preferences and editor settings commands (form_preferences.cpp) and
+// the API's view of the window (form_api.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
     Q_OBJECT
 public:
@@ -176,6 +178,13 @@ public:
     // Settings and scheme.
     void ApplySettings(TMemIniFileEx& ini);
     void ApplyScheme(const std::string& path);
+    // Moves the personal folder to `folder` (ending with "/") and goes on from there: the
+    // library is read again and the same book and page are open. Throws with nothing changed
+    // when the folder cannot take it.
+    void MovePersonalFolderTo(const std::string& folder);
+    // The preferences dialog's opacity preview: the window at `alpha` meanwhile, then back to
+    // its own translucency rules (nullopt).
+    void PreviewOpacity(std::optional<int> alpha);
 
     // The status line and the enabling of commands, as at every idle moment.
     void RunIdle();
@@ -294,6 +303,10 @@ private:
     void ClipFileAddExecute();
     void ClipFileDeleteExecute();
     void ClipFileOpenExecute();
+    // form_preferences.cpp
+    void CreatePreferenceActions();
+    void SettingsExecute();
+    void EditorSettingsExecute();
     // form_tools.cpp
     void CreateToolActions();
     void ToolSettingsExecute();
@@ -404,6 +417,7 @@ private:
     bool m_destroyed = false;
     bool m_created = false;
     bool m_translucent = false;
+    bool m_opacityPreview = false;  // the preferences dialog shows an opacity on the window
     bool m_startHidden = false;
     bool m_shownOnce = false;
     bool m_clipListLaidOut = false;
