@@ -217,9 +217,15 @@ void TKavioForm::AppEventsIdle()
     LengthInfo->setText(QString::asprintf("%5d", MemoPad->ByteLength()) + QStringLiteral("文字"));
 }
 
+// Shows the time and wakes again just after the next minute begins.
 void TKavioForm::TimerTimer()
 {
-    TimerLabel->setText(ClockText(QTime::currentTime()));
+    const QTime now = QTime::currentTime();
+    TimerLabel->setText(ClockText(now));
+    if (m_destroyed)
+        return;
+    const int intoMinute = now.second() * 1000 + now.msec();
+    m_clock->start(60000 - intoMinute + 20);
 }
 
 QString TKavioForm::ClockText(const QTime& time)

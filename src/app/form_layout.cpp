@@ -118,11 +118,12 @@ void TKavioForm::BuildWidgets()
 
     m_sizeRec = new TSizeRec(this);
 
-    // The clock every 100 ms, and the idle handlers whenever the event loop is about to wait.
+    // The clock when its minute changes (it shows no seconds), and the idle handlers whenever
+    // the event loop is about to wait: a window where nothing happens sleeps.
     m_clock = new QTimer(this);
-    m_clock->setInterval(100);
+    m_clock->setSingleShot(true);
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, [this] { TimerTimer(); });
-    m_clock->start();
     TimerTimer();
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { RunIdle(); });

@@ -195,6 +195,8 @@ bool TKavioForm::event(QEvent* event)
         UpdateHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     case QEvent::Show:
+        // A clock that slept through a suspend is right again as soon as the window shows.
+        TimerTimer();
         // The splitter knows its real height only now.
         if (!m_shownOnce) {
             m_shownOnce = true;
