@@ -678,6 +678,11 @@ void TKavioPrefererenceDialog::accept()
         Pages->setCurrentIndex(tab);
         field->setFocus();
     };
+    // Checked before the personal folder moves, so that a refusal leaves everything as it was.
+    if (AcceptAPI->isChecked() && APIPortNumber->value() == settings::kInvalidPortNumber) {
+        refuse("ポート番号を 1～65535 の数値で指定してください。", 4, APIPortNumber);
+        return;
+    }
     try {
         const std::string folder = EnteredPersonalDir();
         if (folder != kavio::PersonalDir) {
@@ -688,10 +693,6 @@ void TKavioPrefererenceDialog::accept()
         }
     } catch (const std::exception& e) {
         refuse(e.what(), 0, PersonalDir);
-        return;
-    }
-    if (AcceptAPI->isChecked() && APIPortNumber->value() == settings::kInvalidPortNumber) {
-        refuse("ポート番号を 1～65535 の数値で指定してください。", 4, APIPortNumber);
         return;
     }
     try {

@@ -461,6 +461,26 @@ private slots:
         QTest::mouseClick(dialog->TestPlay, Qt::LeftButton);
         QCOMPARE(m_played, QStringList{QString::fromStdString(wav)});
     }
+
+    // Catches a dialog centred over a small window in the screen's corner that opens with its
+    // title bar and its left half off the screen, out of the user's reach.
+    void opensWhollyOnTheScreen()
+    {
+        QWidget owner;
+        owner.setGeometry(0, 0, 300, 150);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        Dialog dialog(Host(), TAppSettings(), &owner);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(dialog.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(dialog.frameGeometry().x())
+                                .arg(dialog.frameGeometry().y())
+                                .arg(dialog.frameGeometry().width())
+                                .arg(dialog.frameGeometry().height())));
+    }
 };
 
 QTEST_MAIN(PreferenceDialogTest)
