@@ -23,6 +23,8 @@ PERSONAL = os.path.join(HOME, "Documents", "Kavio")
 APP = os.path.join(WORK, "app")
 RUN = os.path.join(WORK, "run")
 processes = []
+# A point of the title strip between the page square and the title text.
+TITLE_X, TITLE_Y = 4, 16
 
 
 class Failure(Exception):
@@ -100,6 +102,18 @@ def pixel(window, x, y):
     return re.search(r"#[0-9A-Fa-f]{6}", out).group(0).upper()
 
 
+def wait_for_pixel(what, window, colour):
+    """Waits until the title strip shows `colour`; the failure names what it showed."""
+    seen = []
+    def check():
+        seen.append(pixel(window, TITLE_X, TITLE_Y))
+        return seen[-1] == colour
+    try:
+        wait_for(what, check)
+    except Failure:
+        fail(f"{what}: the title strip shows {seen[-1] if seen else 'nothing'}")
+
+
 def settings():
     with open(os.path.join(PERSONAL, "Kavio.ini"), "rb") as f:
         return f.read().decode("cp932")
@@ -137,7 +151,7 @@ def main():
     run("xdotool", "windowactivate", "--sync", main_window, check=False)
     time.sleep(0.3)
     # The title strip, right of the page square and left of the buttons.
-    wait_for("the green title strip", lambda: pixel(main_window, 120, 8) == "#008000")
+    wait_for_pixel("the green title strip", main_window, "#008000")
 
     # Alt+P from the memo pad: the preferences open and the pad gets no "p".
     before = ctl("GetText")
@@ -146,17 +160,19 @@ def main():
     wait_for("the dialog's focus", lambda: active_name() == "設定")
     if ctl("GetText") != before:
         fail("Alt+P typed into the memo pad")
+    # The dialog opens over the window; moved aside, as a user drags it, the preview shows.
+    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
     # The appearance tab, its scheme list, then Purple by its first letter; OK is the default.
     key("alt+w")
     time.sleep(0.2)
     key("alt+s")
     time.sleep(0.2)
     key("P")
-    wait_for("the preview on the window", lambda: pixel(main_window, 120, 8) == "#800080")
+    wait_for_pixel("the preview on the window", main_window, "#800080")
     key("Return")
     wait_for("the dialog to close", lambda: not window_named(kavio.pid, "設定"))
     wait_for("Scheme=purple.ini in the settings file", lambda: "Scheme=purple.ini\r\n" in settings())
-    if pixel(main_window, 120, 8) != "#800080":
+    if pixel(main_window, TITLE_X, TITLE_Y) != "#800080":
         fail("the title strip lost the chosen scheme after OK")
 
     # Ctrl+Alt+P: the editor settings; Esc leaves them with nothing written.
@@ -175,15 +191,17 @@ def main():
     run("xdotool", "windowactivate", "--sync", main_window, check=False)
     key("alt+p")
     wait_for("the preferences dialog again", lambda: active_name() == "設定")
+    dialog = window_named(kavio.pid, "設定")
+    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
     key("alt+w")
     time.sleep(0.2)
     key("alt+s")
     time.sleep(0.2)
     key("G")
-    wait_for("the green preview", lambda: pixel(main_window, 120, 8) == "#008000")
+    wait_for_pixel("the green preview", main_window, "#008000")
     key("Escape")
     wait_for("the dialog to close", lambda: not window_named(kavio.pid, "設定"))
-    wait_for("the purple scheme back", lambda: pixel(main_window, 120, 8) == "#800080")
+    wait_for_pixel("the purple scheme back", main_window, "#800080")
     print("ok: Alt+P and Ctrl+Alt+P open the dialogs; the scheme reaches the file and the window")
 
 
