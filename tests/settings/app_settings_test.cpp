@@ -258,7 +258,7 @@ TEST(AppSettings, PreferenceKeysLeaveTheWindowStateAlone)
     edited.SaveBookIndex = true;
     edited.NewPageTitlePolicy = TNewPageTitlePolicy::tpFollowFirstLine;
     edited.DefaultTitle = "x";
-    edited.BookTitleJointer = " / ";
+    edited.BookTitleJointer = "::";
     edited.AcceptAPI = false;
     edited.PortNumber = 1;
     edited.AcceptOther = true;
