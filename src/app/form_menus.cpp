@@ -219,7 +219,8 @@ void TKavioForm::BuildMenus()
     shade->menuAction()->setToolTip(QStringLiteral("シェード状態を変更"));
     shade->menuAction()->setStatusTip(QStringLiteral("シェード状態を変更します"));
     add(shade, {"ShadeDisable", "ShadeWhenDisactive", "ShadeWhenMouseLeave", "ShadeWhenTitleBar"});
-    add(m_popupMenu, {"TopMost", "", "About", "HelpContents", "OpenPersonalDir", "AppExit"});
+    add(m_popupMenu, {"TopMost", "Settings", "EditorSettings", "", "About", "HelpContents", "OpenPersonalDir",
+                      "AppExit"});
 
     m_pageMenu = new QMenu(this);
     add(m_pageMenu, {"AddNewPage", "MoveUpPage", "MoveDownPage", "RemovePage", "", "SetTitle"});

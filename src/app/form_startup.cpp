@@ -51,6 +51,7 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     CreateActions();
     CreateNotebookActions();
     CreateToolActions();
+    CreatePreferenceActions();
     AddTitleButtons();
     BuildMenus();
     BuildToolPanel();

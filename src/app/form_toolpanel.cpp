@@ -96,6 +96,7 @@ void TKavioForm::BuildToolPanel()
                     [this] { Action(QStringLiteral("ToolSettings"))->trigger(); });
             bar->addWidget(tools);
             bar->addAction(Action(QStringLiteral("ShadeDisable")));
+            bar->addAction(Action(QStringLiteral("Settings")));
         } else {
             for (const char* name : bars[i].commands)
                 bar->addAction(Action(QString::fromLatin1(name)));

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ class TTrayIcon;
 // their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
 // (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools (form_tools.cpp), the
 // tool panel (form_toolpanel.cpp), window behaviour with the tray icon and the global hotkeys
-// (form_window.cpp) and the API's view of the window (form_api.cpp).
+// (form_window.cpp), the preferences and editor settings commands (form_preferences.cpp) and
+// the API's view of the window (form_api.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
     Q_OBJECT
 public:
@@ -183,6 +185,13 @@ public:
     // Settings and scheme.
     void ApplySettings(TMemIniFileEx& ini);
     void ApplyScheme(const std::string& path);
+    // Moves the personal folder to `folder` (ending with "/") and goes on from there: the
+    // library is read again and the same book and page are open. Throws with nothing changed
+    // when the folder cannot take it.
+    void MovePersonalFolderTo(const std::string& folder);
+    // The preferences dialog's opacity preview: the window at `alpha` meanwhile, then back to
+    // its own translucency rules (nullopt).
+    void PreviewOpacity(std::optional<int> alpha);
 
     // The status line and the enabling of commands, as at every idle moment.
     void RunIdle();
@@ -301,6 +310,10 @@ private:
     void ClipFileAddExecute();
     void ClipFileDeleteExecute();
     void ClipFileOpenExecute();
+    // form_preferences.cpp
+    void CreatePreferenceActions();
+    void SettingsExecute();
+    void EditorSettingsExecute();
     // form_tools.cpp
     void CreateToolActions();
     void ToolSettingsExecute();

@@ -10,7 +10,10 @@
 #include "qt/text_codec.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include <iostream>
 
@@ -32,6 +35,13 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
     QApplication::setWindowIcon(kavio::qt::AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (file and folder choosers, colour and font dialogs) speak the user's
+    // Japanese too, from Qt's translations (Debian qt6-translations-l10n).
+    QTranslator qtTranslation;
+    if (QLocale().language() == QLocale::Japanese &&
+        qtTranslation.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
     kavio::qt::TTerminationSignals termination;
 
     const kavio::SystemEnvironment env = kavio::SystemEnvironment::FromProcess();

@@ -458,6 +458,225 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
     }
 }
 
+namespace {
+
+TEntryKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return TEntryKind::File;
+    if (S_ISDIR(mode))
+        return TEntryKind::Folder;
+    if (S_ISLNK(mode))
+        return TEntryKind::Link;
+    return TEntryKind::Other;
+}
+
+// Shown names of native paths: as UTF-8 they are already what the user reads.
+[[noreturn]] void ThrowNativeError(int code, const char* what, const std::string& native)
+{
+    throw ESystemError(code, std::string(what) + ": " + native);
+}
+
+std::string NativeDir(const std::string& folder)
+{
+    std::string native = ToNative(ExcludeTrailingDelimiter(folder.empty() ? std::string(".") : folder));
+    return native.empty() ? std::string("/") : native;
+}
+
+std::string Join(const std::string& nativeFolder, const std::string& name)
+{
+    return nativeFolder == "/" ? "/" + name : nativeFolder + "/" + name;
+}
+
+std::vector<TFolderEntry> ListNative(const std::string& native)
+{
+    std::vector<TFolderEntry> entries;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        ThrowNativeError(errno, "フォルダを読み込めません", native);
+    const int dirFd = ::dirfd(dir);
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            ::closedir(dir);
+            ThrowNativeError(code, "ファイルを読み込めません", Join(native, name));
+        }
+        entries.push_back({name, KindOf(st.st_mode)});
+        errno = 0;
+    }
+    const int code = errno;
+    ::closedir(dir);
+    if (code != 0)
+        ThrowNativeError(code, "フォルダを読み込めません", native);
+    return entries;
+}
+
+void WriteAll(int fd, const char* data, size_t size, const std::string& native)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowNativeError(errno, "ファイルを書き込めません", native);
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file.
+size_t ReadFull(int fd, char* data, size_t size, const std::string& native)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowNativeError(errno, "ファイルを読み込めません", native);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void CopyFileNative(const std::string& source, const std::string& target, const struct stat& st)
+{
+    Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        ThrowNativeError(errno, "ファイルを読み込めません", source);
+    Fd out(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (st.st_mode & 07777) | S_IRUSR | S_IWUSR));
+    if (out.get() < 0)
+        ThrowNativeError(errno, "ファイルを書き込めません", target);
+    std::string buffer(1 << 16, '\0');
+    while (const size_t n = ReadFull(in.get(), buffer.data(), buffer.size(), source))
+        WriteAll(out.get(), buffer.data(), n, target);
+    if (::fsync(out.get()) != 0)
+        ThrowNativeError(errno, "ファイルを書き込めません", target);
+    // What reached the disk is compared with the original before the original may go.
+    if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::lseek(out.get(), 0, SEEK_SET) != 0)
+        ThrowNativeError(errno, "ファイルを読み込めません", target);
+    std::string check(buffer.size(), '\0');
+    for (;;) {
+        const size_t a = ReadFull(in.get(), buffer.data(), buffer.size(), source);
+        const size_t b = ReadFull(out.get(), check.data(), check.size(), target);
+        if (a != b || std::memcmp(buffer.data(), check.data(), a) != 0)
+            throw EKavioError("コピーしたファイルの内容が元のファイルと一致しません: " + target);
+        if (a == 0)
+            break;
+    }
+    // The copy keeps the mode (also where the umask would have taken bits away) and the times.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
+        ThrowNativeError(errno, "ファイルを書き込めません", target);
+}
+
+void CopyNative(const std::string& source, const std::string& target)
+{
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0)
+        ThrowNativeError(errno, "ファイルを読み込めません", source);
+    switch (KindOf(st.st_mode)) {
+    case TEntryKind::File:
+        CopyFileNative(source, target, st);
+        return;
+    case TEntryKind::Link: {
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(source.c_str(), link.data(), link.size());
+        if (n < 0)
+            ThrowNativeError(errno, "リンクを読み込めません", source);
+        link.resize(static_cast<size_t>(n));
+        if (::symlink(link.c_str(), target.c_str()) != 0)
+            ThrowNativeError(errno, "リンクを作成できません", target);
+        return;
+    }
+    case TEntryKind::Folder:
+        if (::mkdir(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
+            ThrowNativeError(errno, "フォルダを作成できません", target);
+        for (const TFolderEntry& entry : ListNative(source))
+            CopyNative(Join(source, entry.NativeName), Join(target, entry.NativeName));
+        if (::chmod(target.c_str(), st.st_mode & 07777) != 0)
+            ThrowNativeError(errno, "フォルダを作成できません", target);
+        return;
+    case TEntryKind::Other:
+        break;
+    }
+    throw EKavioError("通常のファイルでもフォルダでもないため移動できません: " + source);
+}
+
+void RemoveNative(const std::string& native)
+{
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        ThrowNativeError(errno, "削除できません", native);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        // A folder without write permission still gives its entries up to its owner.
+        if ((st.st_mode & S_IWUSR) == 0)
+            ::chmod(native.c_str(), (st.st_mode & 07777) | S_IRWXU);
+        for (const TFolderEntry& entry : ListNative(native))
+            RemoveNative(Join(native, entry.NativeName));
+        if (::rmdir(native.c_str()) != 0)
+            ThrowNativeError(errno, "フォルダを削除できません", native);
+        return;
+    }
+    if (::unlink(native.c_str()) != 0)
+        ThrowNativeError(errno, "ファイルを削除できません", native);
+}
+
+}  // namespace
+
+std::vector<TFolderEntry> ListEntries(const std::string& folder)
+{
+    return ListNative(NativeDir(folder));
+}
+
+std::vector<std::string> CreateDirectories(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    std::string path = ExcludeTrailingDelimiter(folder);
+    while (!path.empty() && !DirectoryExists(path)) {
+        missing.insert(missing.begin(), path);
+        path = ExcludeTrailingDelimiter(ExtractFilePath(path));
+    }
+    std::vector<std::string> made;
+    for (const std::string& dir : missing) {
+        if (::mkdir(ToNative(dir).c_str(), 0777) != 0) {
+            const int code = errno;
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                ::rmdir(ToNative(*it).c_str());
+            ThrowFileError(code, "フォルダを作成できません", dir);
+        }
+        made.push_back(dir);
+    }
+    return made;
+}
+
+bool RemoveEmptyDirectory(const std::string& folder)
+{
+    return ::rmdir(NativeDir(folder).c_str()) == 0;
+}
+
+void CopyEntry(const std::string& from, const std::string& to, const std::string& nativeName)
+{
+    CopyNative(Join(NativeDir(from), nativeName), Join(NativeDir(to), nativeName));
+}
+
+void RemoveEntry(const std::string& folder, const std::string& nativeName)
+{
+    RemoveNative(Join(NativeDir(folder), nativeName));
+}
+
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;

@@ -123,6 +123,34 @@ std::string FileStamp(const std::string& path);
 // case-sensitive). Names the code page cannot hold are skipped.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& pattern = "*");
 
+// Folder trees, for moving the personal folder. Folders are code-page paths; the entries in
+// them are named as the file system spells them (UTF-8), so that an entry whose name the code
+// page cannot hold is moved all the same. Links are never followed.
+enum class TEntryKind { File, Folder, Link, Other };
+struct TFolderEntry {
+    std::string NativeName;
+    TEntryKind Kind = TEntryKind::Other;
+    bool operator==(const TFolderEntry&) const = default;
+};
+// The entries of a folder (without "." and ".."), in the order the file system gives them.
+// Throws ESystemError naming the folder when it cannot be read.
+std::vector<TFolderEntry> ListEntries(const std::string& folder);
+// Makes the folder and every missing folder above it; returns the folders it made, outermost
+// first. When one cannot be made, those it made are removed again and ESystemError naming the
+// folder is thrown.
+std::vector<std::string> CreateDirectories(const std::string& folder);
+// Removes an empty folder; false when it is missing, not empty or cannot be removed.
+bool RemoveEmptyDirectory(const std::string& folder);
+// Copies entry `nativeName` of folder `from` into folder `to`, where nothing of that name may
+// exist yet: a regular file byte for byte with its mode and times, flushed to disk and then read
+// back and compared with the original; a folder with everything in it; a symbolic link as a link
+// to the same target. Other kinds (FIFOs, devices, sockets) are refused. Throws naming the entry;
+// whatever was copied before the failure stays for the caller to remove.
+void CopyEntry(const std::string& from, const std::string& to, const std::string& nativeName);
+// Removes entry `nativeName` of `folder` with everything in it (a link itself, never what it
+// points to). Throws ESystemError naming what could not be removed.
+void RemoveEntry(const std::string& folder, const std::string& nativeName);
+
 // Path helpers on code-page bytes ("/" never occurs as a second byte in the code page).
 std::string ExtractFilePath(const std::string& path);   // folder with trailing "/", or ""
 std::string ExtractFileName(const std::string& path);   // part after the last "/"

@@ -163,6 +163,42 @@ void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& s)
     ini.WriteBool(kEnabledSound, s.EnabledSound);
 }
 
+void SavePreferenceKeys(TMemIniFileEx& ini, const TAppSettings& s)
+{
+    ini.Section = kWindow;
+    ini.WriteBool(kHintShortCuts, s.HintShortCuts);
+    ini.WriteRect(kMaximumFormSize, s.MaximumFormSize);
+    ini.WriteInteger(kAlphaValue, s.AlphaValue);
+    ini.WriteInteger(kAlphaValueSubForm, s.AlphaValueSubForm);
+    ini.WriteBool(kShowTaskBar, s.ShowTaskBar);
+    ini.WriteBool(kShowTaskTray, s.ShowTaskTray);
+    ini.WriteString(kScheme, s.Scheme);
+    ini.WriteBool(kSaveFormSize, s.SaveFormSize);
+    ini.WriteBool(kSaveShadeState, s.SaveShadeState);
+    ini.WriteBool(kStartOnMinimize, s.StartOnMinimize);
+    ini.WriteBool(kAppCloseQuery, s.AppCloseQuery);
+    ini.WriteBool(kScreenSnap, s.ScreenSnap);
+    ini.WriteBool(kExitEsc, s.ExitEsc);
+
+    ini.Section = kSplitter;
+    ini.WriteInteger(kSize, s.SplitterSize);
+    ini.WriteBool(kDesign, s.SplitterDesign);
+
+    ini.Section = kBook;
+    ini.WriteBool(kSaveBookIndex, s.SaveBookIndex);
+
+    ini.Section = kPage;
+    WriteMenuIndex(ini, kNewPageTitlePolicy, s.NewPageTitlePolicy);
+    ini.WriteString(kDefaultTitle, s.DefaultTitle);
+    ini.WriteString(kBookTitleJointer, s.BookTitleJointer);
+
+    ini.Section = kKavioAPI;
+    ini.WriteBool(kAcceptAPI, s.AcceptAPI);
+    ini.WriteInteger(kPortNumber, s.PortNumber);
+    ini.WriteBool(kAcceptOther, s.AcceptOther);
+    ini.WriteString(kLeaveIPAddress, s.LeaveIPAddress);
+}
+
 void SaveWindowState(TMemIniFileEx& ini, const TAppSettings& s)
 {
     const TAppSettings d;

@@ -174,6 +174,13 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
 // on, so that a value kept from an earlier run stays in the file untouched.
 void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& settings);
 
+// The keys the preferences dialog edits, in its order: [Window] HintShortCuts, MaximumFormSize,
+// the two opacities, ShowTaskBar, ShowTaskTray, Scheme, SaveFormSize, SaveShadeState,
+// StartOnMinimize, AppCloseQuery, ScreenSnap, ExitEsc; [Splitter] Size, Design; [Book]
+// SaveBookIndex; [Page] NewPageTitlePolicy, DefaultTitle, BookTitleJointer; [KavioAPI] every key.
+// The window state that shut-down writes (TopMost, FormSize, BookIndex, ...) is left as it is.
+void SavePreferenceKeys(TMemIniFileEx& ini, const TAppSettings& settings);
+
 // The keys shut-down writes, in its order. The switches of FormSize, FormShade and BookIndex
 // are read back from the file, which the preferences dialog may have changed during the run.
 void SaveWindowState(TMemIniFileEx& ini, const TAppSettings& settings);

@@ -10,6 +10,7 @@ std::string SchemeDir;
 std::string ShippedSchemeDir;
 std::string PersonalDir;
 std::string SettingsFile;
+std::string PersonalDirectoryKey = "DefaultUser";
 std::string DefaultTitle = "名称未設定"_sj;
 std::string HelpFile;
 

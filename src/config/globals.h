@@ -22,6 +22,9 @@ extern std::string ShippedSchemeDir;
 extern std::string PersonalDir;
 // PersonalDir + "Kavio.ini".
 extern std::string SettingsFile;
+// The key of the user's entry in section [PersonalDirectory] of the location file: the log-on
+// name, or "DefaultUser" when it is empty.
+extern std::string PersonalDirectoryKey;
 // The title of new books and pages: "名称未設定" until the settings are applied.
 extern std::string DefaultTitle;
 // The help file (the executable's path with ".hlp"); it does not exist on this platform.

@@ -121,9 +121,9 @@ void InitPersonalDirectory(const SystemEnvironment& env)
     const std::string locationFile = programDataDir + "Kavio.ini";
 
     std::string personalDir;
+    const std::string key = env.logonName.empty() ? std::string("DefaultUser") : env.logonName;
     {
         const TMemIniFileEx location(locationFile);
-        const std::string key = env.logonName.empty() ? std::string("DefaultUser") : env.logonName;
         const std::string def = "%PERSONAL%/Kavio";
         std::string stored = location.ReadString("PersonalDirectory", key, def);
         // An empty entry would make the root the personal folder: it counts as no entry.
@@ -157,10 +157,18 @@ void InitPersonalDirectory(const SystemEnvironment& env)
     ShippedSchemeDir = shippedSchemeDir;
     PersonalDir = personalDir;
     SettingsFile = personalDir + "Kavio.ini";
+    PersonalDirectoryKey = key;
     DefaultTitle = "名称未設定"_sj;
     HelpFile = ChangeFileExt(env.executablePath, ".hlp");
     DefaultIniFile = locationFile;
     NameCounter = RandomNameCounter();
+}
+
+void WritePersonalDirectoryEntry(const std::string& folder)
+{
+    TMemIniFileEx location;
+    location.WritePath("PersonalDirectory", PersonalDirectoryKey, folder);
+    location.UpdateFile();
 }
 
 void RunStartupSteps(const SystemEnvironment& env)

@@ -15,7 +15,7 @@ public:
 };
 
 // Establishes AppDir, ProgramDataDir, SchemeDir, ShippedSchemeDir, PersonalDir, SettingsFile,
-// DefaultTitle, HelpFile, DefaultIniFile and NameCounter.
+// PersonalDirectoryKey, DefaultTitle, HelpFile, DefaultIniFile and NameCounter.
 //
 // A program is an installed one when the data folder installed with it exists
 // (kInstalledDataDir from the program's folder, holding "scheme/"); its program data is then
@@ -25,12 +25,18 @@ public:
 //
 // Expects InitPathMacros to have run (the personal folder's location may begin with a macro);
 // RunStartupSteps does both. The personal folder is the entry of the user's log-on name (or
-// "DefaultUser") in section [PersonalDirectory] of ProgramDataDir + "Kavio.ini", a file only read
-// here; without an entry it is "%PERSONAL%/Kavio". The scheme folder and the personal folder are
+// "DefaultUser") in section [PersonalDirectory] of ProgramDataDir + "Kavio.ini" (written only by
+// WritePersonalDirectoryEntry); without an entry it is "%PERSONAL%/Kavio". The scheme folder and the personal folder are
 // made one level deep when missing. Every check comes before the first folder is made, so a
 // personal folder whose parent is missing throws EStartupError with nothing created and the
 // globals untouched.
 void InitPersonalDirectory(const SystemEnvironment& env);
+
+// Records `folder` as the user's personal folder for the next start: the entry
+// PersonalDirectoryKey of section [PersonalDirectory] in the location file (DefaultIniFile),
+// its leading folder folded to a path macro. The file is rewritten atomically; on failure it is
+// left as it was and the error thrown.
+void WritePersonalDirectoryEntry(const std::string& folder);
 
 // InitPathMacros, then InitPersonalDirectory.
 void RunStartupSteps(const SystemEnvironment& env);

@@ -28,9 +28,21 @@ void TTranslucency::SetMovingOrSizing(bool moving)
     Apply();
 }
 
+void TTranslucency::Preview(int alpha)
+{
+    m_preview = std::clamp(alpha, 1, 255);
+    Apply();
+}
+
+void TTranslucency::EndPreview()
+{
+    m_preview = -1;
+    Apply();
+}
+
 void TTranslucency::Apply()
 {
-    const qreal opacity = Translucent() ? m_alpha / 255.0 : 1.0;
+    const qreal opacity = Previewing() ? m_preview / 255.0 : Translucent() ? m_alpha / 255.0 : 1.0;
     if (qFuzzyCompare(m_window->windowOpacity(), opacity))
         return;
     m_window->setWindowOpacity(opacity);

@@ -20,7 +20,13 @@ public:
     void SetActive(bool active);
     void SetMovingOrSizing(bool moving);
 
-    // Whether the window is now shown with AlphaValue.
+    // Shows `alpha` whatever the rules say (the preferences dialog's preview) until EndPreview,
+    // which gives the window the opacity the rules say then; the rules take note meanwhile.
+    void Preview(int alpha);
+    void EndPreview();
+    bool Previewing() const { return m_preview >= 0; }
+
+    // Whether the window is now shown with AlphaValue (by its rules).
     bool Translucent() const { return !m_active && !m_moving; }
 
 private:
@@ -30,6 +36,7 @@ private:
     int m_alpha = 255;
     bool m_active = true;
     bool m_moving = false;
+    int m_preview = -1;
 };
 
 }  // namespace kavio::qt

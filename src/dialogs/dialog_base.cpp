@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,6 +58,23 @@ void TKavioDialogBase::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+namespace {
+
+// Where `outer` (a window with its frame) must go to lie on the screen at `point`.
+QPoint OnScreen(const QRect& outer, const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return outer.topLeft();
+    const QRect free = screen->availableGeometry();
+    return QPoint(std::max(free.left(), std::min(outer.left(), free.left() + free.width() - outer.width())),
+                  std::max(free.top(), std::min(outer.top(), free.top() + free.height() - outer.height())));
+}
+
+}  // namespace
+
 void TKavioDialogBase::placeOverOwner()
 {
     QRect area;
@@ -67,8 +85,18 @@ void TKavioDialogBase::placeOverOwner()
     if (area.isEmpty())
         return;
     const QSize outer = frameGeometry().size();
-    move(area.left() + (area.width() - outer.width()) / 2,
-         area.top() + (area.height() - outer.height()) / 2);
+    QPoint at(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+    // Centred over a small window near a screen edge, a large dialog would hang off the screen
+    // with its title bar or its buttons out of reach: it is kept on the owner's screen.
+    move(OnScreen(QRect(at, outer), area.center()));
+    // The window manager's frame is known only once the dialog is mapped: the title bar is then
+    // brought onto the screen as well.
+    QTimer::singleShot(150, this, [this] {
+        const QRect outerNow = frameGeometry();
+        const QPoint fixed = OnScreen(outerNow, outerNow.center());
+        if (fixed != outerNow.topLeft())
+            move(fixed);
+    });
 }
 
 void ShowHelpContext(int context, QWidget* parent)

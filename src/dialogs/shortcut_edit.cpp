@@ -9,11 +9,11 @@ namespace kavio::qt {
 namespace {
 
 constexpr Qt::KeyboardModifiers kShortCutModifiers =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 bool KeepsDialogWork(const QKeyEvent& event)
 {
-    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     switch (event.key()) {
     case Qt::Key_Tab:
@@ -29,7 +29,7 @@ bool KeepsDialogWork(const QKeyEvent& event)
 
 }  // namespace
 
-TShortCutEdit::TShortCutEdit(QWidget* parent) : QLineEdit(parent)
+TShortCutEdit::TShortCutEdit(QWidget* parent, TKeyFieldKind kind) : QLineEdit(parent), m_kind(kind)
 {
     setReadOnly(true);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -40,7 +40,8 @@ void TShortCutEdit::SetShortCut(TShortCut shortcut)
 {
     const bool changed = shortcut != m_shortcut;
     m_shortcut = shortcut;
-    setText(shortcut ? FromCp(ShortCutToText(shortcut)) : QStringLiteral("なし"));
+    const std::string text = m_kind == TKeyFieldKind::kfHotkey ? HotkeyToText(shortcut) : ShortCutToText(shortcut);
+    setText(shortcut ? FromCp(text) : QStringLiteral("なし"));
     if (changed)
         emit shortCutChanged(shortcut);
 }
@@ -70,7 +71,14 @@ void TShortCutEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A lone modifier is not a shortcut yet: the field waits for the key.
-    if (const TShortCut shortcut = ShortCutFromKeyEvent(*event))
+    TShortCut shortcut = ShortCutFromKeyEvent(*event);
+    if (shortcut && m_kind == TKeyFieldKind::kfHotkey) {
+        if (event->modifiers() & Qt::MetaModifier)
+            shortcut |= kWin;
+        if (!(shortcut & (kShift | kCtrl | kAlt | kWin)))
+            shortcut = 0;
+    }
+    if (shortcut)
         SetShortCut(shortcut);
     event->accept();
 }

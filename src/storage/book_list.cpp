@@ -27,6 +27,16 @@ std::string TBookList::ListFileName() const
     return m_personalDir + "BookFileList.lst";
 }
 
+void TBookList::Relocate(const std::string& personalDir)
+{
+    // The open book's record is freed by the reload; its pages go with it, so that nothing
+    // asks for a page of a book that is not open.
+    if (m_pageList)
+        m_pageList->CloseBook();
+    m_personalDir = fs::IncludeTrailingDelimiter(personalDir);
+    LoadFromFile(ListFileName());
+}
+
 void TBookList::LoadFromFile(const std::string& path)
 {
     m_loadProblems.clear();

@@ -25,6 +25,10 @@ public:
     const std::string& PersonalFolder() const { return m_personalDir; }
     // PersonalFolder() + "BookFileList.lst".
     std::string ListFileName() const;
+    // The personal folder moved to `personalDir`: the page list is left without a book or pages, and the
+    // list and every book's header are read again from there (the events are raised as for
+    // LoadFromFile). Nothing is created or written.
+    void Relocate(const std::string& personalDir);
 
     // Creates a book file in `directory` (the personal folder or a folder ending with "/"),
     // appends its record and writes the list file naming it; returns the new index. Both files

@@ -32,6 +32,13 @@ public:
     // The open book (owned by the book list), or null.
     TBookData* Book() const { return m_book; }
     void SetBook(TBookData* book) { m_book = book; }
+    // No book open and no page records, nothing written: for a library read again from another
+    // folder, whose old records are about to be freed.
+    void CloseBook()
+    {
+        m_book = nullptr;
+        ClearItems();
+    }
 
     // Makes `book` the open book and loads its pages; the open book again re-reads it. When its
     // book file cannot be read, no book stays open (so nothing overwrites that file) and the

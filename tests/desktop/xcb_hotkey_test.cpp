@@ -5,9 +5,16 @@
 
 #include "base/shortcut_text.h"
 #include "desktop/global_hotkey.h"
+#include "config/app_settings.h"
+#include "config/globals.h"
 #include "desktop/xcb_hotkey_service.h"
+#include "dialogs/preference_dialog.h"
+#include "dialogs/shortcut_edit.h"
+#include "support/temp_dir.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -106,6 +113,42 @@ private slots:
         QVERIFY(again);
         again->closeWriteChannel();
         again->waitForFinished(5000);
+    }
+
+    // The preferences dialog's note: a combination another client holds, or another item has,
+    // is flagged while the user picks it; a free one is not. The dialog's own component takes
+    // nothing meanwhile.
+    void preferencesNoteCombinationsHeldElsewhere()
+    {
+        kavio::test::TempDir dir;
+        kavio::PersonalDir = dir.path();
+        kavio::SettingsFile = dir / "Kavio.ini";
+        kavio::SchemeDir = dir.path();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        TPreferenceHost host;
+        host.Hotkeys = std::make_unique<TXcbHotkeyService>(x11->connection());
+        TKavioPrefererenceDialog dialog(std::move(host), TAppSettings());
+        const auto grabber = Hold(QStringLiteral("0x67"), QStringLiteral("12"));  // Ctrl+Alt+G
+        QVERIFY(grabber);
+
+        dialog.HotkeyList->setCurrentRow(0);
+        dialog.TestHotKey->SetShortCut(kCtrl | kAlt | 'G');
+        QVERIFY(!dialog.DupeHotkey->isHidden());
+        dialog.TestHotKey->SetShortCut(kCtrl | kAlt | 'H');
+        QVERIFY(dialog.DupeHotkey->isHidden());
+        dialog.HotkeyList->setCurrentRow(1);
+        QVERIFY(dialog.DupeHotkey->isHidden());
+        dialog.TestHotKey->SetShortCut(kCtrl | kAlt | 'H');
+        QVERIFY(!dialog.DupeHotkey->isHidden());
+        // Only flagged: both items keep what the user gave them.
+        QCOMPARE(dialog.Hotkeys().Items(0).HotKey(), uint16_t(kCtrl | kAlt | 'H'));
+        QCOMPARE(dialog.Hotkeys().Items(1).HotKey(), uint16_t(kCtrl | kAlt | 'H'));
+        QVERIFY(!dialog.Hotkeys().Items(0).Registered());
+        // Ctrl+Alt+H is still free for this program's own component.
+        m_hotkeys->Items(3).SetHotKey(kCtrl | kAlt | 'H');
+        QVERIFY(m_hotkeys->Items(3).Registered());
+        grabber->closeWriteChannel();
+        QVERIFY(grabber->waitForFinished(5000));
     }
 };
 

@@ -231,6 +231,51 @@ TEST(AppSettings, ShutDownWritesTheWindowState)
     EXPECT_EQ(LoadAppSettings(TMemIniFileEx(dir / "Kavio.ini")).BookTitleJointer, "");
 }
 
+// Catches a preferences writer that loses one of its keys on the way back, or that overwrites
+// the window state shut-down keeps (here a remembered FormSize and BookIndex, and TopMost).
+TEST(AppSettings, PreferenceKeysLeaveTheWindowStateAlone)
+{
+    TempDir dir;
+    const std::string state = "[Window]\r\nTopMost=1\r\nFormSize=1,2,3,4\r\nClipListSize=99\r\n"
+                              "[Book]\r\nBookIndex=2\r\n[Page]\r\nListState=4\r\n";
+    TMemIniFileEx ini = FromBytes(dir, state);
+    TAppSettings edited = DefaultAppSettings(kScreen);
+    edited.HintShortCuts = false;
+    edited.MaximumFormSize = {5, 6, 700, 800};
+    edited.AlphaValue = 40;
+    edited.AlphaValueSubForm = 50;
+    edited.ShowTaskBar = true;
+    edited.ShowTaskTray = false;
+    edited.Scheme = "blue.ini";
+    edited.SaveFormSize = false;
+    edited.SaveShadeState = true;
+    edited.StartOnMinimize = true;
+    edited.AppCloseQuery = true;
+    edited.ScreenSnap = true;
+    edited.ExitEsc = true;
+    edited.SplitterSize = 7;
+    edited.SplitterDesign = true;
+    edited.SaveBookIndex = true;
+    edited.NewPageTitlePolicy = TNewPageTitlePolicy::tpFollowFirstLine;
+    edited.DefaultTitle = "x";
+    edited.BookTitleJointer = "::";
+    edited.AcceptAPI = false;
+    edited.PortNumber = 1;
+    edited.AcceptOther = true;
+    edited.LeaveIPAddress = "10.*.*.*";
+    SavePreferenceKeys(ini, edited);
+    ini.UpdateFile();
+
+    TAppSettings expected = edited;
+    expected.TopMost = true;
+    expected.ClipListSize = 99;
+    expected.BookIndex = 2;
+    expected.ListState = TToolBarPos::tbTop;
+    EXPECT_EQ(LoadAppSettings(TMemIniFileEx(dir / "Kavio.ini"), kScreen), expected);
+    // Kept although SaveFormSize is now off: the next start may turn it on again.
+    EXPECT_NE(ReadRaw(dir / "Kavio.ini").find("FormSize=1,2,3,4\r\n"), std::string::npos);
+}
+
 // Catches new pages that keep the old title after the settings are applied.
 TEST(AppSettings, AppliedDefaultTitleReachesNewPages)
 {

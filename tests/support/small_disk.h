@@ -17,12 +17,13 @@ namespace kavio::test {
 
 namespace stdfs = std::filesystem;
 
-// A tmpfs of 64 KB mounted over a folder for one test, filled to the last byte on request.
-// Needs root (CAP_SYS_ADMIN); Skipped() says why when it cannot be had. Without a folder it
-// mounts over one of its own; Root() ends with "/".
+// A tmpfs (64 KB unless another size is given, e.g. "2m") mounted over a folder for one test,
+// filled to the last byte on request: a second file system, and a full one. Needs root
+// (CAP_SYS_ADMIN); Skipped() says why when it cannot be had. Without a folder it mounts over one
+// of its own; Root() ends with "/".
 class SmallDisk {
 public:
-    explicit SmallDisk(const std::string& folder = std::string())
+    explicit SmallDisk(const std::string& folder = std::string(), const std::string& size = "64k")
         : m_root(folder.empty() ? m_dir / "disk/" : folder.back() == '/' ? folder : folder + "/")
     {
         stdfs::create_directories(m_root);
@@ -30,7 +31,7 @@ public:
             m_skip = "mounting a small file system needs root";
             return;
         }
-        if (::mount("tmpfs", m_root.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        if (::mount("tmpfs", m_root.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
             m_skip = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return;
         }

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The settings dialogs as a user reaches them, under openbox with real keys: Alt+P from the
+memo pad opens the preferences, a scheme picked with the keyboard and OK reaches the settings
+file and the title strip's colours; Ctrl+Alt+P opens the editor settings, and Esc leaves both.
+
+    preferences_test.py KAVIO KAVIOCTL      (under an X server, e.g. from xvfb-run)
+"""
+
+import os
+import random
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
+WORK = tempfile.mkdtemp(prefix="kavio-prefs-")
+HOME = os.path.join(WORK, "home")
+PERSONAL = os.path.join(HOME, "Documents", "Kavio")
+APP = os.path.join(WORK, "app")
+RUN = os.path.join(WORK, "run")
+processes = []
+# A point of the title strip between the page square and the title text.
+TITLE_X, TITLE_Y = 4, 16
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def free_port():
+    for _ in range(200):
+        port = random.randint(10000, 32767)
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+            except OSError:
+                continue
+            return port
+    fail("no free port")
+
+
+PORT = free_port()
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(text.encode("cp932").replace(b"\n", b"\r\n"))
+
+
+def run(*args, check=True):
+    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=20).stdout
+
+
+def start(args, **kwargs):
+    process = subprocess.Popen(args, **kwargs)
+    processes.append(process)
+    return process
+
+
+def ctl(*args):
+    result = subprocess.run([KAVIOCTL, "--port", str(PORT), *args], capture_output=True, timeout=10)
+    return result.stdout.decode("cp932").rstrip("\r\n")
+
+
+def wait_for(what, predicate, timeout=6.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail(what)
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def window_named(pid, name):
+    for w in run("xdotool", "search", "--pid", str(pid), check=False).split():
+        if "IsViewable" in run("xwininfo", "-id", w, check=False) and \
+                run("xdotool", "getwindowname", w, check=False).strip() == name:
+            return w
+    return None
+
+
+def active_name():
+    return run("xdotool", "getactivewindow", "getwindowname", check=False).strip()
+
+
+def pixel(window, x, y):
+    out = run("import", "-window", window, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-")
+    return re.search(r"#[0-9A-Fa-f]{6}", out).group(0).upper()
+
+
+def wait_for_pixel(what, window, colour):
+    """Waits until the title strip shows `colour`; the failure names what it showed."""
+    seen = []
+    def check():
+        seen.append(pixel(window, TITLE_X, TITLE_Y))
+        return seen[-1] == colour
+    try:
+        wait_for(what, check)
+    except Failure:
+        fail(f"{what}: the title strip shows {seen[-1] if seen else 'nothing'}")
+
+
+def settings():
+    with open(os.path.join(PERSONAL, "Kavio.ini"), "rb") as f:
+        return f.read().decode("cp932")
+
+
+def main():
+    os.makedirs(APP)
+    os.makedirs(RUN, mode=0o700)
+    shutil.copy(KAVIO, os.path.join(APP, "kavio"))
+    # One colour for the whole title strip, so that any pixel of it tells the scheme.
+    for name, colour in (("Green", "$00008000"), ("Purple", "$00800080")):
+        write(os.path.join(APP, "scheme", name.lower() + ".ini"),
+              f"[Data]\nName={name}\n[FormColor]\nTBarStartColor={colour}\nBaseColor={colour}\n"
+              f"TBarFinishColor={colour}\n")
+    write(os.path.join(PERSONAL, "Kavio.ini"),
+          f"[Window]\nScheme=green.ini\n[KavioAPI]\nAcceptAPI=1\nPortNumber={PORT}\n")
+
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        rc = re.sub(r"<keybind .*?</keybind>", "", f.read(), flags=re.S)
+    with open(os.path.join(WORK, "rc.xml"), "w") as f:
+        f.write(rc)
+    start(["openbox", "--sm-disable", "--config-file", os.path.join(WORK, "rc.xml")],
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run("xprop", "-root", check=False))
+
+    env = {"PATH": os.environ["PATH"], "DISPLAY": os.environ["DISPLAY"], "HOME": HOME,
+           "USER": os.environ.get("USER", "root"), "XDG_RUNTIME_DIR": RUN,
+           "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
+    if os.environ.get("XAUTHORITY"):
+        env["XAUTHORITY"] = os.environ["XAUTHORITY"]
+    log = open(os.path.join(WORK, "kavio.log"), "ab")
+    kavio = start([os.path.join(APP, "kavio")], env=env, stdout=log, stderr=log)
+    wait_for("the API", lambda: ctl("Noop") == "Successed", timeout=15)
+    main_window = wait_for("the main window", lambda: window_named(kavio.pid, "Kavio"))
+    run("xdotool", "windowactivate", "--sync", main_window, check=False)
+    time.sleep(0.3)
+    # The title strip, right of the page square and left of the buttons.
+    wait_for_pixel("the green title strip", main_window, "#008000")
+
+    # Alt+P from the memo pad: the preferences open and the pad gets no "p".
+    before = ctl("GetText")
+    key("alt+p")
+    dialog = wait_for("the preferences dialog", lambda: window_named(kavio.pid, "設定"))
+    wait_for("the dialog's focus", lambda: active_name() == "設定")
+    if ctl("GetText") != before:
+        fail("Alt+P typed into the memo pad")
+    # The dialog opens over the window; moved aside, as a user drags it, the preview shows.
+    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
+    # The appearance tab, its scheme list, then Purple by its first letter; OK is the default.
+    key("alt+w")
+    time.sleep(0.2)
+    key("alt+s")
+    time.sleep(0.2)
+    key("P")
+    wait_for_pixel("the preview on the window", main_window, "#800080")
+    key("Return")
+    wait_for("the dialog to close", lambda: not window_named(kavio.pid, "設定"))
+    wait_for("Scheme=purple.ini in the settings file", lambda: "Scheme=purple.ini\r\n" in settings())
+    if pixel(main_window, TITLE_X, TITLE_Y) != "#800080":
+        fail("the title strip lost the chosen scheme after OK")
+
+    # Ctrl+Alt+P: the editor settings; Esc leaves them with nothing written.
+    run("xdotool", "windowactivate", "--sync", main_window, check=False)
+    time.sleep(0.2)
+    written = settings()
+    key("ctrl+alt+p")
+    wait_for("the editor settings dialog", lambda: window_named(kavio.pid, "エディタの設定"))
+    wait_for("the editor dialog's focus", lambda: active_name() == "エディタの設定")
+    key("Escape")
+    wait_for("the editor dialog to close", lambda: not window_named(kavio.pid, "エディタの設定"))
+    if settings() != written:
+        fail("Esc in the editor settings wrote the settings file")
+
+    # Alt+P again and Esc: the preview of another scheme is undone.
+    run("xdotool", "windowactivate", "--sync", main_window, check=False)
+    key("alt+p")
+    wait_for("the preferences dialog again", lambda: active_name() == "設定")
+    dialog = window_named(kavio.pid, "設定")
+    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
+    key("alt+w")
+    time.sleep(0.2)
+    key("alt+s")
+    time.sleep(0.2)
+    key("G")
+    wait_for_pixel("the green preview", main_window, "#008000")
+    key("Escape")
+    wait_for("the dialog to close", lambda: not window_named(kavio.pid, "設定"))
+    wait_for_pixel("the purple scheme back", main_window, "#800080")
+    print("ok: Alt+P and Ctrl+Alt+P open the dialogs; the scheme reaches the file and the window")
+
+
+if __name__ == "__main__":
+    code = 0
+    try:
+        main()
+    except Failure as e:
+        print("FAIL:", e)
+        log = os.path.join(WORK, "kavio.log")
+        if os.path.exists(log):
+            print(open(log, errors="replace").read()[-3000:])
+        code = 1
+    finally:
+        for p in reversed(processes):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(WORK, ignore_errors=True)
+    sys.exit(code)
