@@ -26,8 +26,8 @@ public:
 // Expects InitPathMacros to have run (the personal folder's location may begin with a macro);
 // RunStartupSteps does both. The personal folder is the entry of the user's log-on name (or
 // "DefaultUser") in section [PersonalDirectory] of ProgramDataDir + "Kavio.ini" (written only by
-// WritePersonalDirectoryEntry); without an entry it is "%PERSONAL%/Kavio". The scheme folder and the personal folder are
-// made one level deep when missing. Every check comes before the first folder is made, so a
+// WritePersonalDirectoryEntry); without an entry it is "%PERSONAL%/Kavio". The scheme folder
+// and the personal folder are made one level deep when missing. Every check comes before the first folder is made, so a
 // personal folder whose parent is missing throws EStartupError with nothing created and the
 // globals untouched.
 void InitPersonalDirectory(const SystemEnvironment& env);
