@@ -27,9 +27,9 @@ public:
 // RunStartupSteps does both. The personal folder is the entry of the user's log-on name (or
 // "DefaultUser") in section [PersonalDirectory] of ProgramDataDir + "Kavio.ini" (written only by
 // WritePersonalDirectoryEntry); without an entry it is "%PERSONAL%/Kavio". The scheme folder
-// and the personal folder are made one level deep when missing. Every check comes before the first folder is made, so a
-// personal folder whose parent is missing throws EStartupError with nothing created and the
-// globals untouched.
+// and the personal folder are made one level deep when missing. Every check comes before the
+// first folder is made, so a personal folder whose parent is missing throws EStartupError with
+// nothing created and the globals untouched.
 void InitPersonalDirectory(const SystemEnvironment& env);
 
 // Records `folder` as the user's personal folder for the next start: the entry
