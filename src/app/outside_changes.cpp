@@ -11,6 +11,7 @@
 #include "qt/text_codec.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
+#include "storage/name_merge.h"
 #include "storage/page_list.h"
 
 #include <QTimer>
@@ -42,14 +43,16 @@ void TOutsideChanges::fileChanged(const std::string& path)
 {
     if (m_form.m_destroyed || !m_form.m_bookList)
         return;
+    // A folder's change reaches every watched file in it: a copy a synchronisation engine left
+    // beside the book or the list comes this way too.
     if (path == m_form.m_bookList->ListFileName()) {
-        if (m_form.m_bookList->ChangedOutside())
+        if (m_form.m_bookList->ChangedOutside() || !ConflictCopies(path).empty())
             LibraryJoined();
         return;
     }
     TPageList& pages = *m_form.m_pageList;
     if (pages.Book() && path == pages.SyncedPath()) {
-        if (pages.ChangedOutside())
+        if (pages.ChangedOutside() || !ConflictCopies(path).empty())
             BookJoined();
         return;
     }
@@ -88,7 +91,15 @@ void TOutsideChanges::PageConflict()
 {
     if (m_conflictPending)
         return;
+    TPageData* page = m_form.m_activePage->Page;
+    if (!page)
+        return;
+    // Taken now: a book or library read back before the new page is made shows the page from
+    // its file, and the text typed here would be gone from the pad.
     m_conflictPending = true;
+    m_conflictText = m_form.MemoPad->TextCp();
+    m_conflictFile = page->FileName;
+    m_conflictTitle = page->Title;
     QTimer::singleShot(0, this, [this] { m_form.Safely([this] { keepBothVersions(); }); });
 }
 
@@ -97,17 +108,20 @@ void TOutsideChanges::PageConflict()
 void TOutsideChanges::keepBothVersions()
 {
     m_conflictPending = false;
-    TPageData* page = m_form.m_activePage->Page;
-    const int index = m_form.SelectedPage();
-    if (!page || index < 0 || m_form.m_destroyed)
+    const std::string text = std::exchange(m_conflictText, {});
+    if (m_form.m_destroyed || !m_form.m_pageList->Book())
         return;
-    const std::string text = m_form.MemoPad->TextCp();
-    const std::string title = page->Title + cp932::FromUtf8("（競合）").bytes;
+    TPageList& pages = *m_form.m_pageList;
+    int index = -1;
+    for (int i = 0; i < pages.Count() && index < 0; ++i)
+        if (pages.GetFileName(i) == m_conflictFile)
+            index = i;
+    const std::string title = m_conflictTitle + cp932::FromUtf8("（競合）").bytes;
     m_form.m_playSound->Play("OnNewPage");
     m_form.m_playSound->SkipNext = true;
-    // The new page comes after this one; the page list's notifications then show this page
-    // again, read from its file.
-    m_form.m_pageList->NewPage(text, index + 1, title);
+    // The new page comes after this one (last when the page left the book meanwhile); the page
+    // list's notifications then show this page again, read from its file.
+    pages.NewPage(text, index < 0 ? -1 : index + 1, title);
     m_form.m_playSound->SkipNext = false;
     m_form.HintLabel->setText(QStringLiteral("ほかのプログラムがこのページを書き換えたため、ここで入力した内容は「%1」に保存しました。")
                                   .arg(FromCp(title)));
@@ -142,6 +156,7 @@ void TOutsideChanges::reloadBook()
         return;
     const int selected = m_form.SelectedPage();
     const std::string name = selected >= 0 ? pages.GetFileName(selected) : std::string();
+    pages.JoinConflictCopies();
     m_form.LoadBookInPageList(*book);
     for (int i = 0; i < pages.Count(); ++i)
         if (pages.GetFileName(i) == name)
@@ -160,6 +175,7 @@ void TOutsideChanges::reloadLibrary()
     m_form.m_reloadingLibrary = true;
     try {
         // Written first: joins this side's changes with the other's (see reloadBook).
+        books.JoinConflictCopies();
         books.Save();
         books.Reload();
     } catch (...) {

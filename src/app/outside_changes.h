@@ -51,6 +51,10 @@ private:
     TKavioForm& m_form;
     TFileWatch* m_watch;
     bool m_conflictPending = false;
+    // The text typed here, the page's file name and title when the conflict was found.
+    std::string m_conflictText;
+    std::string m_conflictFile;
+    std::string m_conflictTitle;
     bool m_bookQueued = false;
     bool m_libraryQueued = false;
     double m_sameTimeSeconds = 10.0;

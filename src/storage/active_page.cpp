@@ -70,8 +70,12 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
             throw EFileFormatError(HeaderNotClosedMessage(path));
 
         editorTouched = true;
+        // The same file shown again unchanged (its book was read back) is still the one
+        // written here a moment ago.
+        if (stamp != m_stamp || path != m_stampPath)
+            m_wasWritten = false;
         m_stamp = stamp;
-        m_wasWritten = false;
+        m_stampPath = path;
         if (!m_memo.ShowDocument(path, how == TPageLoad::Remembered ? stamp : std::string())) {
             details.LoadFromFile(path);
             m_memo.Clear();

@@ -71,6 +71,7 @@ private:
     void FinishLoad();
     // fs::FileStamp of Page's file as it was last read or written here.
     std::string m_stamp;
+    std::string m_stampPath;
     std::chrono::steady_clock::time_point m_written{};
     bool m_wasWritten = false;
     // How a clip file is stored: the bare name for a file directly in the personal folder,

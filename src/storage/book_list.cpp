@@ -69,9 +69,11 @@ void TBookList::LoadFromFile(const std::string& path)
     BeginUpdate();
     try {
         const std::string stamp = fs::FileStamp(path);
+        const std::string bytes = ListFileBytes(path);
         Lines names = ListNames(path);
         if (path == ListFileName()) {
             m_syncedStamp = stamp;
+            m_syncedBytes = bytes;
             m_syncedNames = names;
             m_outsideChangePending = false;
         }
@@ -90,6 +92,7 @@ void TBookList::Reload()
 {
     const std::string path = ListFileName();
     const std::string stamp = fs::FileStamp(path);
+    const std::string bytes = ListFileBytes(path);
     const Lines names = ListNames(path);
     m_loadProblems.clear();
     std::vector<std::unique_ptr<TPBDataBase>> books;
@@ -108,15 +111,45 @@ void TBookList::Reload()
             m_pageList->SetBook(nullptr);
     m_items = std::move(books);
     m_syncedStamp = stamp;
+    m_syncedBytes = bytes;
     m_syncedNames = names;
     m_outsideChangePending = false;
     DoChangeCount();
     DoChange();
 }
 
+bool TBookList::JoinConflictCopies()
+{
+    bool added = false;
+    for (const std::string& copy : ConflictCopies(ListFileName())) {
+        Lines names;
+        try {
+            names = ListNames(copy);
+        } catch (const std::exception&) {
+            continue;  // left where it is: nothing was taken from it
+        }
+        for (const std::string& name : names) {
+            const bool listed = std::any_of(m_items.begin(), m_items.end(),
+                                            [&name](const auto& item) { return item->FileName == name; });
+            if (listed || !fs::FileExists(GetFullPath(name)))
+                continue;
+            m_items.push_back(ReadBook(name));
+            added = true;
+        }
+        if (added)
+            Save();
+        fs::DiscardFile(copy);
+    }
+    if (added) {
+        DoChangeCount();
+        DoChange();
+    }
+    return added;
+}
+
 bool TBookList::ChangedOutside() const
 {
-    return fs::FileStamp(ListFileName()) != m_syncedStamp;
+    return ListFileChanged(ListFileName(), m_syncedStamp, m_syncedBytes);
 }
 
 void TBookList::SaveToFile(const std::string& path)
@@ -140,9 +173,11 @@ void TBookList::SaveToFile(const std::string& path)
             }
         }
     }
-    WriteLines(path, lines);
+    // Unchanged, the list is not written again (see TBookDetails::SaveToFile).
+    fs::WriteFileAtomicIfChanged(path, JoinLines(lines));
     if (synced) {
         m_syncedStamp = fs::FileStamp(path);
+        m_syncedBytes = ListFileBytes(path);
         m_outsideChangePending = m_outsideChangePending || joined;
         if (!m_outsideChangePending)
             m_syncedNames = lines;

@@ -52,6 +52,9 @@ public:
     TNotifyEvent OnOutsideChange;
     // Whether the list file was changed by another program since it was last read or written.
     bool ChangedOutside() const;
+    // Books that copies of the list file left by a synchronisation engine list and the library
+    // does not, whose files are there, are added (see TPageList::JoinConflictCopies).
+    bool JoinConflictCopies();
     // Reads the list file again. Books still listed keep their records (the open book stays
     // open), new ones are read, the others leave the library (a page list whose book left is
     // left without a book). Raises OnChangeCount and OnChange.
@@ -72,7 +75,8 @@ private:
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
     // The list file as it was last read or written here (see TPageList).
-    std::string m_syncedStamp;
+    mutable std::string m_syncedStamp;
+    std::string m_syncedBytes;
     Lines m_syncedNames;
     bool m_outsideChangePending = false;
 };

@@ -1,5 +1,7 @@
 #include "storage/name_merge.h"
 
+#include "base/file_system.h"
+
 #include <algorithm>
 #include <set>
 
@@ -38,6 +40,44 @@ Lines MergeNames(const Lines& base, const Lines& ours, const Lines& theirs)
         taken.insert(name);
     }
     return merged;
+}
+
+std::vector<std::string> ConflictCopies(const std::string& path)
+{
+    const std::string folder = fs::ExtractFilePath(path);
+    const std::string name = fs::ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::vector<std::string> copies;
+    try {
+        for (const std::string& file : fs::ListFiles(folder, stem + ".sync-conflict-*" + ext))
+            copies.push_back(folder + file);
+    } catch (const std::exception&) {
+        // A folder that cannot be listed has no copies to offer.
+    }
+    return copies;
+}
+
+std::string ListFileBytes(const std::string& path)
+{
+    try {
+        return fs::FileExists(path) ? fs::ReadFile(path) : std::string();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+bool ListFileChanged(const std::string& path, std::string& stamp, const std::string& bytes)
+{
+    const std::string now = fs::FileStamp(path);
+    if (now == stamp)
+        return false;
+    if (!now.empty() && ListFileBytes(path) == bytes) {
+        stamp = now;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kavio

@@ -107,6 +107,7 @@ void TPageList::LoadFromFile(const std::string& path)
         TBookDetails book;
         // Taken before reading: a change made meanwhile is found by the next write.
         const std::string stamp = fs::FileStamp(path);
+        const std::string bytes = ListFileBytes(path);
         try {
             book.LoadFromFile(path);
         } catch (...) {
@@ -118,6 +119,7 @@ void TPageList::LoadFromFile(const std::string& path)
         }
         m_syncedPath = path;
         m_syncedStamp = stamp;
+        m_syncedBytes = bytes;
         m_syncedNames = book.Body;
         m_outsideChangePending = false;
         TPageDetails page;
@@ -184,7 +186,41 @@ void TPageList::FindConflictFiles()
 
 bool TPageList::ChangedOutside() const
 {
-    return m_book && !m_syncedPath.empty() && fs::FileStamp(m_syncedPath) != m_syncedStamp;
+    return m_book && !m_syncedPath.empty() && ListFileChanged(m_syncedPath, m_syncedStamp, m_syncedBytes);
+}
+
+bool TPageList::JoinConflictCopies()
+{
+    if (!m_book || m_syncedPath.empty())
+        return false;
+    bool added = false;
+    for (const std::string& copy : ConflictCopies(m_syncedPath)) {
+        Lines names;
+        try {
+            names = TBookDetails(copy).Body;
+        } catch (const std::exception&) {
+            continue;  // left where it is: nothing was taken from it
+        }
+        for (const std::string& name : names) {
+            const bool listed = std::any_of(m_items.begin(), m_items.end(),
+                                            [&name](const auto& item) { return item->FileName == name; });
+            if (name.empty() || listed || !fs::FileExists(GetFullPath(name)))
+                continue;
+            auto record = std::make_unique<TPageData>();
+            record->FileName = name;
+            record->Priority = 3;
+            m_items.push_back(std::move(record));
+            added = true;
+        }
+        if (added)
+            Save();
+        fs::DiscardFile(copy);
+    }
+    if (added) {
+        DoChangeCount();
+        DoChange();
+    }
+    return added;
 }
 
 void TPageList::SaveToFile(const std::string& path)
@@ -226,6 +262,7 @@ void TPageList::SaveToFile(const std::string& path)
     details.SaveToFile(path);
     if (synced) {
         m_syncedStamp = fs::FileStamp(path);
+        m_syncedBytes = ListFileBytes(path);
         m_outsideChangePending = m_outsideChangePending || joined;
         // Until the book is read back, the names from before stay the base of the next join.
         if (!m_outsideChangePending)

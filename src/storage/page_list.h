@@ -76,6 +76,10 @@ public:
     // Whether the open book's file was changed by another program since it was last read or
     // written here.
     bool ChangedOutside() const;
+    // Pages that copies of the book file left by a synchronisation engine list (ConflictCopies)
+    // and this book does not, whose files are there, are added at its end and the book file is
+    // written; the copies go to the trash. Whether a page was added.
+    bool JoinConflictCopies();
     // The book file's path as it was last read.
     const std::string& SyncedPath() const { return m_syncedPath; }
 
@@ -94,7 +98,8 @@ private:
     // The book file as it was last read or written here: its path, stamp (fs::FileStamp) and
     // page names. A write compares the stamp to find a change made elsewhere and joins the names.
     std::string m_syncedPath;
-    std::string m_syncedStamp;
+    mutable std::string m_syncedStamp;  // taken up again when only the stamp changed
+    std::string m_syncedBytes;
     Lines m_syncedNames;
     bool m_outsideChangePending = false;  // joined on disk, not yet read back
 };

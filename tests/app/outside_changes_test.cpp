@@ -121,6 +121,40 @@ private slots:
         QCOMPARE(BodyOf(PagePath(1)), Lines{"mine"});
     }
 
+    // The page and its book changed there at once (the book is read back first): what was
+    // typed here is still what goes into the new page.
+    void pageAndBookChangedAtOnceKeepsBoth()
+    {
+        Start();
+        Type("mine");
+        const std::string book = Personal() + m_form->BookList().GetFileName(0);
+        WriteRaw(Personal() + "there.memo", PageBytes("from there", "x"));
+        WriteRaw(book, "; Kavio Book File\r\nTitle=b\r\n[EOH]\r\n" + Pages().GetFileName(0) + "\r\nthere.memo\r\n");
+        WriteRaw(PagePath(0), PageBytes("t", "theirs"));
+        QTRY_COMPARE(Pages().Count(), 3);
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"theirs"});
+        QCOMPARE(BodyOf(PagePath(1)), Lines{"mine"});
+        QCOMPARE(Pages().GetFileName(2), std::string("there.memo"));
+    }
+
+    // The version of the book that lost at a synchronisation engine comes back as a copy beside
+    // it: the pages only it lists are joined into the book (those whose files are there), the
+    // copy goes.
+    void bookConflictCopyIsJoined()
+    {
+        Start();
+        const std::string book = Personal() + m_form->BookList().GetFileName(0);
+        const std::string copy = book.substr(0, book.size() - 5) + ".sync-conflict-20261212-101500-ABCDEFG.book";
+        WriteRaw(Personal() + "lost.memo", PageBytes("lost here", "x"));
+        WriteRaw(copy, "; Kavio Book File\r\nTitle=b\r\n[EOH]\r\n" + Pages().GetFileName(0) +
+                           "\r\nlost.memo\r\ngone.memo\r\n");
+        QTRY_COMPARE(Pages().Count(), 2);
+        QCOMPARE(Pages().GetFileName(1), std::string("lost.memo"));
+        QCOMPARE(Pages().GetTitle(1), std::string("lost here"));
+        QVERIFY(!kavio::test::Exists(copy));
+        QVERIFY(ReadRaw(book).find("lost.memo") != std::string::npos);
+    }
+
     // A page added to the book over there appears, the selection stays on its page.
     void bookChangedElsewhereIsReadBack()
     {
