@@ -3,6 +3,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/outside_changes.h"
+
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
@@ -80,6 +82,7 @@ void TKavioForm::cPageListChangeIndex()
         m_activePage->Page = nullptr;
         ShowUnreadablePage(page, path, QString::fromStdString(e.what()));
     }
+    m_outside->Rewatch();
 }
 
 void TKavioForm::SetPadState(TPadState state, const QString& reason)
@@ -158,8 +161,16 @@ void TKavioForm::SaveActivePage()
 {
     if (m_activePage->Loading || !m_activePage->Page)
         return;
+    // The text typed here after another program changed the file goes into a page of its own.
+    if (m_outside->ConflictPending())
+        return;
     if (m_activePage->FileExists()) {
-        m_activePage->Save();
+        try {
+            m_activePage->Save();
+        } catch (const EPageConflict&) {
+            m_outside->PageConflict();
+            return;
+        }
     } else {
         const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
         if (!ConfirmYesNo(QStringLiteral("ページファイルが見つかりません。削除されたか移動されたようです。\n%1\n\n"

@@ -281,6 +281,9 @@ void TKavioForm::ActionChangingIdle()
     enable("MoveUpBook", books > 1 && book > 0);
     enable("MoveDownBook", books > 1 && book > 0);
     enable("OpenBookDir", open && !open->Directory.empty());
+    const int selectedPage = cPageList->ItemIndex();
+    enable("OpenConflictFiles", selectedPage >= 0 && selectedPage < pages &&
+                                    !m_pageList->Pages(selectedPage).ConflictFiles.empty());
     const bool clipSelected = ClipFileList->currentRow() >= 0 && !ClipFileList->selectedItems().isEmpty();
     enable("ClipFileDelete", clipSelected);
     enable("ClipFileOpen", clipSelected);

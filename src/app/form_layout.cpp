@@ -277,7 +277,7 @@ QWidget* TKavioForm::BuildPadPanel()
             Safely([this] { cPageListChangeIndex(); });
     });
     connect(cBookList, &TIndexListBox::indexChanged, this, [this] {
-        if (m_created && !m_destroyed)
+        if (m_created && !m_destroyed && !m_reloadingLibrary)
             Safely([this] { cBookListChangeIndex(); });
     });
     m_pageListDrop = new TDropDst(cPageList, this);

@@ -3,6 +3,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/outside_changes.h"
+
 #include "base/shortcut_text.h"
 #include "base/trace.h"
 #include "controls/frame_controls.h"
@@ -87,6 +89,9 @@ void TKavioForm::ConnectListEvents()
         cBookList->viewport()->update();
         Trace("BookList OnChange...");
     };
+    // A write joined what another program changed: the list is read back to show it.
+    m_pageList->OnOutsideChange = [this](TPageList&) { m_outside->BookJoined(); };
+    m_bookList->OnOutsideChange = [this](TPBBase&) { m_outside->LibraryJoined(); };
     m_bookList->OnChangeCount = [this](TPBBase& books) {
         cBookList->SetCount(books.Count());
         cBookList->ResetIndex();
@@ -160,8 +165,11 @@ void TKavioForm::cPageListDrawItem(QPainter& painter, int index, const QRect& re
         return;
     const int priority = m_pageList->GetPriority(index);
     painter.fillRect(rect, ToQColor(m_scheme.RowColor(priority, selected)));
-    DrawRowText(painter, rect, FromCp(m_pageList->GetTitle(index)),
-                ToQColor(m_scheme.RowTextColor(selected)));
+    QString text = FromCp(m_pageList->GetTitle(index));
+    // Copies a synchronisation program left beside the page file.
+    if (!m_pageList->Pages(index).ConflictFiles.empty())
+        text = QStringLiteral("⚠ ") + text + QStringLiteral("（競合ファイルあり）");
+    DrawRowText(painter, rect, text, ToQColor(m_scheme.RowTextColor(selected)));
 }
 
 void TKavioForm::cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected)

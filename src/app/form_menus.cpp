@@ -4,6 +4,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/outside_changes.h"
+
 #include "config/globals.h"
 #include "controls/command_images.h"
 #include "controls/drop_target.h"
@@ -81,6 +83,10 @@ void TKavioForm::CreateNotebookActions()
     AddAction(QStringLiteral("InsertTime"), QStringLiteral("時刻の挿入(&Z)"),
               QStringLiteral("時刻を挿入|現在の時刻を挿入します"), Keys(Qt::Key_F7),
               [this] { InsertDateTime(false); });
+
+    AddAction(QStringLiteral("OpenConflictFiles"), QStringLiteral("競合ファイルをページにする(&K)"),
+              QStringLiteral("競合ファイルをページにする|同期ソフトが残した競合ファイルを、このページの後にページとして加えます。"),
+              none, [this] { m_outside->OpenConflictFiles(); });
 
     // Books.
     AddAction(QStringLiteral("AddNewBook"), QStringLiteral("新規ブック(&B)"),
@@ -228,7 +234,7 @@ void TKavioForm::BuildMenus()
         {"HighestPriority", "HighPriority", "NormalPriority", "LowPriority", "LowestPriority"});
     m_movePagesMenu = m_pageMenu->addMenu(QStringLiteral("ページの移動(&Y)"));
     m_movePagesMenu->setObjectName(QStringLiteral("MovePages"));
-    add(m_pageMenu, {"", "TurnUp", "TurnDown"});
+    add(m_pageMenu, {"", "TurnUp", "TurnDown", "", "OpenConflictFiles"});
     connect(m_pageMenu, &QMenu::aboutToShow, this, [this] { PageMenuPopup(); });
 
     m_bookMenu = new QMenu(this);

@@ -5,6 +5,7 @@
 #include "app/kavio_form.h"
 
 #include "api/api_server.h"
+#include "app/outside_changes.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
 #include "base/trace.h"
@@ -111,6 +112,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // 6.-7. The list reactions, then the book list written and its control filled; no book
     // is open yet.
     ConnectListEvents();
+    m_outside = new TOutsideChanges(*this);
     Safely([this] {
         m_bookList->OnChange(*m_bookList);
         m_bookList->OnChangeCount(*m_bookList);

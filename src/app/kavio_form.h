@@ -51,6 +51,7 @@ class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
 class TFindBar;
+class TOutsideChanges;
 class TLibrarySearchDialog;
 class TGradientLabel;
 class TIndexListBox;
@@ -79,6 +80,9 @@ class TTrayIcon;
 // the API's view of the window (form_api.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
     Q_OBJECT
+    // Follows changes other programs make to the open files (outside_changes.cpp).
+    friend class TOutsideChanges;
+
 public:
     // `sound` plays the event sounds; null for the desktop's sound library. `hotkeys` takes the
     // global hotkeys; null for the desktop's own service.
@@ -159,6 +163,7 @@ public:
     // Opens a page that the library search found, with the hit selected (line -1: its title).
     void OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length);
     TLibrarySearchDialog* LibrarySearch() const { return m_librarySearch; }
+    TOutsideChanges& OutsideChanges() const { return *m_outside; }
     // 0 deletes the open book's pages, 1 moves them to the first book, 2 leaves them; then the
     // open book is removed.
     void RemoveBookPages(int option);
@@ -423,6 +428,8 @@ private:
 
     std::string m_lastFirstLine;
     QString m_padReason;
+    TOutsideChanges* m_outside = nullptr;
+    bool m_reloadingLibrary = false;  // the library is read again; books open when it is done
     TLibrarySearchDialog* m_librarySearch = nullptr;
     QStringList m_pendingProblems;
     bool m_problemsQueued = false;

@@ -383,6 +383,22 @@ std::string FileIdentity(const std::string& path)
     return "p:" + folder + NativeName(target);
 }
 
+bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes)
+{
+    struct stat st;
+    if (::stat(ToNative(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) == bytes.size()) {
+        try {
+            if (ReadFile(path) == bytes)
+                return false;
+        } catch (const EKavioError&) {
+            // Unreadable: written as any other file, which reports what is wrong.
+        }
+    }
+    WriteFileAtomic(path, bytes);
+    return true;
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     // Through a symbolic link the link's target is rewritten; the link itself stays.

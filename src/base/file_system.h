@@ -98,6 +98,9 @@ std::string ReadFile(const std::string& path);
 //   one whose mode has no write bit at all, which protects it from root as well, and one the
 //   process has no write permission for. So is a target that is not a regular file.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
+// WriteFileAtomic, unless the file holds `bytes` already: a file rewritten unchanged would still
+// travel to every machine a synchronisation engine keeps in step. Whether it was written.
+bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes);
 
 // The name of the temporary file WriteFileAtomic writes beside a file named `name`: hidden,
 // with a prefix no file of the user carries, ending in the six characters mkstemp fills in.

@@ -70,6 +70,12 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
             throw EFileFormatError(HeaderNotClosedMessage(path));
 
         editorTouched = true;
+        // The same file shown again unchanged (its book was read back) is still the one
+        // written here a moment ago.
+        if (stamp != m_stamp || path != m_stampPath)
+            m_wasWritten = false;
+        m_stamp = stamp;
+        m_stampPath = path;
         if (!m_memo.ShowDocument(path, how == TPageLoad::Remembered ? stamp : std::string())) {
             details.LoadFromFile(path);
             m_memo.Clear();
@@ -123,6 +129,18 @@ std::string TActivePage::StoredClipName(const std::string& path, const std::stri
     return path;
 }
 
+bool TActivePage::ChangedOutside() const
+{
+    return Page && fs::FileStamp(m_pages.GetFullPath(Page->FileName)) != m_stamp;
+}
+
+double TActivePage::SecondsSinceWrite() const
+{
+    if (!m_wasWritten)
+        return 1e9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_written).count();
+}
+
 bool TActivePage::FileExists() const
 {
     return Page && fs::FileExists(m_pages.GetFullPath(Page->FileName));
@@ -140,9 +158,15 @@ void TActivePage::Save(TMissingPageFile missing)
     // Reading the present file's header keeps its other header lines and its kind; the body is
     // the editor's, so it is not read. A header that never ends throws here, before anything
     // is written.
+    // A file changed elsewhere since it was read here (a synchronised folder, another editor)
+    // is never written over: the owner keeps both versions. The stamp is taken before the
+    // header is read, so a change in between is found too.
+    const std::string current = fs::FileStamp(path);
     TPageDetails details;
     if (!details.LoadHeader(path))
         throw EFileFormatError(HeaderNotClosedMessage(path));
+    if (!current.empty() && !m_stamp.empty() && current != m_stamp)
+        throw EPageConflict("ページファイルがほかのプログラムによって変更されています: " + cp932::ToUtf8(path));
     if (details.Kind == fkMissing && missing == TMissingPageFile::Create)
         details.Kind = fkHeaded;
 
@@ -171,7 +195,10 @@ void TActivePage::Save(TMissingPageFile missing)
     }
 
     details.SaveToFile(path, m_memo.GetLines());
-    m_memo.SetDocumentStamp(fs::FileStamp(path));
+    m_stamp = fs::FileStamp(path);
+    m_written = std::chrono::steady_clock::now();
+    m_wasWritten = true;
+    m_memo.SetDocumentStamp(m_stamp);
     m_memo.SetModified(false);
     TimerStop("書き込み時間");
 }

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "base/error.h"
 #include "storage/memo_pad_port.h"
 #include "storage/page_data.h"
 
+#include <chrono>
 #include <string>
 
 namespace kavio {
 
 class TPBBase;
+
+// The page's file was changed by another program since it was read or written here: writing
+// now would throw that change away, so nothing is written.
+class EPageConflict : public EKavioError {
+public:
+    using EKavioError::EKavioError;
+};
 
 // How Load treats a page shown before in this run.
 enum class TPageLoad {
@@ -52,9 +61,19 @@ public:
 
     // Whether Page's file is there (false with no Page).
     bool FileExists() const;
+    // Whether Page's file was changed (or removed) by another program since it was last read or
+    // written here.
+    bool ChangedOutside() const;
+    // Seconds since Page's file was last written here (a large number when it was not).
+    double SecondsSinceWrite() const;
 
 private:
     void FinishLoad();
+    // fs::FileStamp of Page's file as it was last read or written here.
+    std::string m_stamp;
+    std::string m_stampPath;
+    std::chrono::steady_clock::time_point m_written{};
+    bool m_wasWritten = false;
     // How a clip file is stored: the bare name for a file directly in the personal folder,
     // otherwise the full path.
     static std::string StoredClipName(const std::string& path, const std::string& personal);

@@ -19,7 +19,9 @@ void TBookDetails::SaveToFile(const std::string& path)
 {
     if (Kind != fkHeaded)
         return;
-    WriteHeaded(path, Header, Body);
+    // Unchanged book files are not rewritten: a synchronisation engine would carry every
+    // rewrite to the other machines.
+    WriteHeaded(path, Header, Body, true);
 }
 
 }  // namespace kavio

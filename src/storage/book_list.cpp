@@ -6,8 +6,10 @@
 #include "base/line_file.h"
 #include "config/file_naming.h"
 #include "storage/book_details.h"
+#include "storage/name_merge.h"
 #include "storage/page_list.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kavio {
@@ -37,41 +39,127 @@ void TBookList::Relocate(const std::string& personalDir)
     LoadFromFile(ListFileName());
 }
 
+namespace {
+
+// The names of the list file; the system never writes blank lines, they name no book.
+Lines ListNames(const std::string& path)
+{
+    Lines lines;
+    if (fs::FileExists(path))
+        lines = ReadLines(path);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+std::unique_ptr<TBookData> TBookList::ReadBook(std::string name)
+{
+    auto book = std::make_unique<TBookData>();
+    const std::string fullPath = GetFullPath(name);
+    try {
+        TBookDetails details;
+        const bool complete = details.LoadHeader(fullPath);
+        book->Title = GetKeyValue(details.Header, "Title");
+        book->Directory = GetKeyValue(details.Header, "Directory");
+        book->LastIndex = static_cast<int32_t>(ParseInteger(GetKeyValue(details.Header, "LastIndex"), 0));
+        book->ShortCut = TextToShortCut(GetKeyValue(details.Header, "ShortCut"));
+        if (!complete)
+            m_loadProblems.push_back({fullPath, HeaderNotClosedMessage(fullPath)});
+    } catch (const std::exception& e) {
+        m_loadProblems.push_back({fullPath, e.what()});
+    }
+    book->FileName = std::move(name);
+    return book;
+}
+
 void TBookList::LoadFromFile(const std::string& path)
 {
     m_loadProblems.clear();
     BeginUpdate();
     try {
-        Lines lines;
-        if (fs::FileExists(path))
-            lines = ReadLines(path);
-        TBookDetails details;
-        ClearItems();
-        m_items.reserve(lines.size());
-        for (std::string& line : lines) {
-            if (line.empty())  // the system never writes blank lines; they name no book
-                continue;
-            auto book = std::make_unique<TBookData>();
-            const std::string fullPath = GetFullPath(line);
-            try {
-                const bool complete = details.LoadHeader(fullPath);
-                book->Title = GetKeyValue(details.Header, "Title");
-                book->Directory = GetKeyValue(details.Header, "Directory");
-                book->LastIndex = static_cast<int32_t>(ParseInteger(GetKeyValue(details.Header, "LastIndex"), 0));
-                book->ShortCut = TextToShortCut(GetKeyValue(details.Header, "ShortCut"));
-                if (!complete)
-                    m_loadProblems.push_back({fullPath, HeaderNotClosedMessage(fullPath)});
-            } catch (const std::exception& e) {
-                m_loadProblems.push_back({fullPath, e.what()});
-            }
-            book->FileName = std::move(line);
-            AddBook(std::move(book));
+        const std::string stamp = fs::FileStamp(path);
+        const std::string bytes = ListFileBytes(path);
+        Lines names = ListNames(path);
+        if (path == ListFileName()) {
+            m_syncedStamp = stamp;
+            m_syncedBytes = bytes;
+            m_syncedNames = names;
+            m_outsideChangePending = false;
         }
+        ClearItems();
+        m_items.reserve(names.size());
+        for (std::string& name : names)
+            AddBook(ReadBook(std::move(name)));
     } catch (...) {
         EndUpdate();
         throw;
     }
     EndUpdate();
+}
+
+void TBookList::Reload()
+{
+    const std::string path = ListFileName();
+    const std::string stamp = fs::FileStamp(path);
+    const std::string bytes = ListFileBytes(path);
+    const Lines names = ListNames(path);
+    m_loadProblems.clear();
+    std::vector<std::unique_ptr<TPBDataBase>> books;
+    books.reserve(names.size());
+    for (const std::string& name : names) {
+        auto kept = std::find_if(m_items.begin(), m_items.end(),
+                                 [&name](const auto& item) { return item && item->FileName == name; });
+        if (kept != m_items.end())
+            books.push_back(std::move(*kept));
+        else
+            books.push_back(ReadBook(name));
+    }
+    // What was not taken over left the library.
+    for (const auto& left : m_items)
+        if (left && m_pageList && m_pageList->Book() == left.get())
+            m_pageList->SetBook(nullptr);
+    m_items = std::move(books);
+    m_syncedStamp = stamp;
+    m_syncedBytes = bytes;
+    m_syncedNames = names;
+    m_outsideChangePending = false;
+    DoChangeCount();
+    DoChange();
+}
+
+bool TBookList::JoinConflictCopies()
+{
+    bool added = false;
+    for (const std::string& copy : ConflictCopies(ListFileName())) {
+        Lines names;
+        try {
+            names = ListNames(copy);
+        } catch (const std::exception&) {
+            continue;  // left where it is: nothing was taken from it
+        }
+        for (const std::string& name : names) {
+            const bool listed = std::any_of(m_items.begin(), m_items.end(),
+                                            [&name](const auto& item) { return item->FileName == name; });
+            if (listed || !fs::FileExists(GetFullPath(name)))
+                continue;
+            m_items.push_back(ReadBook(name));
+            added = true;
+        }
+        if (added)
+            Save();
+        fs::DiscardFile(copy);
+    }
+    if (added) {
+        DoChangeCount();
+        DoChange();
+    }
+    return added;
+}
+
+bool TBookList::ChangedOutside() const
+{
+    return ListFileChanged(ListFileName(), m_syncedStamp, m_syncedBytes);
 }
 
 void TBookList::SaveToFile(const std::string& path)
@@ -80,7 +168,34 @@ void TBookList::SaveToFile(const std::string& path)
     lines.reserve(m_items.size());
     for (const auto& item : m_items)
         lines.push_back(item->FileName);
-    WriteLines(path, lines);
+    // A list changed elsewhere since it was read here is joined with ours (see TPageList).
+    const bool synced = path == ListFileName();
+    bool joined = false;
+    if (synced) {
+        const std::string stamp = fs::FileStamp(path);
+        if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
+            try {
+                const Lines merged = MergeNames(m_syncedNames, lines, ListNames(path));
+                joined = merged != lines;
+                lines = merged;
+            } catch (const std::exception&) {
+                // A list that cannot be read is replaced by the list as it is here.
+            }
+        }
+    }
+    // Unchanged, the list is not written again (see TBookDetails::SaveToFile).
+    fs::WriteFileAtomicIfChanged(path, JoinLines(lines));
+    if (synced) {
+        m_syncedStamp = fs::FileStamp(path);
+        m_syncedBytes = ListFileBytes(path);
+        m_outsideChangePending = m_outsideChangePending || joined;
+        if (!m_outsideChangePending)
+            m_syncedNames = lines;
+    }
+    if (joined && OnOutsideChange) {
+        TNotifyEvent handler = OnOutsideChange;
+        handler(*this);
+    }
 }
 
 int TBookList::Add(std::unique_ptr<TPBDataBase> record)

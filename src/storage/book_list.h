@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/line_file.h"
 #include "config/globals.h"
 #include "storage/book_data.h"
 #include "storage/pb_base.h"
@@ -50,6 +51,19 @@ public:
     std::string GetStoredName(const std::string& path) const override;
     void Save() override;
 
+    // A write of the list file found it changed by another program and joined both lists
+    // (MergeNames): the owner reads the library again (Reload) to see the books from there.
+    TNotifyEvent OnOutsideChange;
+    // Whether the list file was changed by another program since it was last read or written.
+    bool ChangedOutside() const;
+    // Books that copies of the list file left by a synchronisation engine list and the library
+    // does not, whose files are there, are added (see TPageList::JoinConflictCopies).
+    bool JoinConflictCopies();
+    // Reads the list file again. Books still listed keep their records (the open book stays
+    // open), new ones are read, the others leave the library (a page list whose book left is
+    // left without a book). Raises OnChangeCount and OnChange.
+    void Reload();
+
 protected:
     // A book that leaves the library leaves the page list without a book, before any event, so
     // no handler sees the page list pointing at a freed record.
@@ -60,8 +74,15 @@ private:
     // NewBook; with lwLater the list file is not written (the constructor's first book).
     int CreateBook(const std::string& directory, ListWrite list);
 
+    std::unique_ptr<TBookData> ReadBook(std::string name);
+
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
+    // The list file as it was last read or written here (see TPageList).
+    mutable std::string m_syncedStamp;
+    std::string m_syncedBytes;
+    Lines m_syncedNames;
+    bool m_outsideChangePending = false;
 };
 
 }  // namespace kavio

@@ -163,7 +163,8 @@ bool TPBDetailsBase::LoadHeader(const std::string& path, std::string* identity)
     return false;
 }
 
-void TPBDetailsBase::WriteHeaded(const std::string& path, const Lines& header, const Lines& body) const
+void TPBDetailsBase::WriteHeaded(const std::string& path, const Lines& header, const Lines& body,
+                                 bool onlyIfChanged) const
 {
     std::string bytes;
     AppendLines(bytes, header);
@@ -175,7 +176,10 @@ void TPBDetailsBase::WriteHeaded(const std::string& path, const Lines& header, c
     bytes += kEndOfHeader;
     bytes += "\r\n";
     AppendLines(bytes, body);
-    fs::WriteFileAtomic(path, bytes);
+    if (onlyIfChanged)
+        fs::WriteFileAtomicIfChanged(path, bytes);
+    else
+        fs::WriteFileAtomic(path, bytes);
 }
 
 }  // namespace kavio

@@ -76,7 +76,9 @@ protected:
     // readers agree on every file.
     void ReadImage(const std::string& path);
     // Writes `header`, the colon lines, "[EOH]" and `body` as one atomic rewrite.
-    void WriteHeaded(const std::string& path, const Lines& header, const Lines& body) const;
+    // `onlyIfChanged`: a file that holds these bytes already is left as it is.
+    void WriteHeaded(const std::string& path, const Lines& header, const Lines& body,
+                     bool onlyIfChanged = false) const;
 
 private:
     // Reads the kind and the header from the start of `file` into the image: fkPlain for a file

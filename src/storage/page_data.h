@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavio {
 
@@ -20,6 +21,10 @@ class TPageData : public TPBDataBase {
 public:
     // 1 highest .. 5 lowest, 3 normal. A value read from a file keeps its low 8 bits, unchecked.
     uint8_t Priority = 0;
+    // Copies of this page that a synchronisation program left beside its file when two machines
+    // changed it at once ("name.sync-conflict-....memo"), as stored names; found when the book is
+    // read, not kept in the book file.
+    std::vector<std::string> ConflictFiles;
 };
 
 }  // namespace kavio

@@ -9,8 +9,10 @@
 #include "storage/book_list.h"
 #include "config/ini_file.h"
 #include "storage/page_details.h"
+#include "storage/name_merge.h"
 #include "storage/reserved_files.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kavio {
@@ -103,6 +105,9 @@ void TPageList::LoadFromFile(const std::string& path)
     BeginUpdate();
     try {
         TBookDetails book;
+        // Taken before reading: a change made meanwhile is found by the next write.
+        const std::string stamp = fs::FileStamp(path);
+        const std::string bytes = ListFileBytes(path);
         try {
             book.LoadFromFile(path);
         } catch (...) {
@@ -112,6 +117,11 @@ void TPageList::LoadFromFile(const std::string& path)
             m_book = nullptr;
             throw;
         }
+        m_syncedPath = path;
+        m_syncedStamp = stamp;
+        m_syncedBytes = bytes;
+        m_syncedNames = book.Body;
+        m_outsideChangePending = false;
         TPageDetails page;
         const TReservedFiles reserved(*this);
         ClearItems();
@@ -137,11 +147,80 @@ void TPageList::LoadFromFile(const std::string& path)
             record->FileName = std::move(line);
             Add(std::move(record));
         }
+        FindConflictFiles();
     } catch (...) {
         EndUpdate();
         throw;
     }
     EndUpdate();
+}
+
+// A synchronisation program keeps both versions of a file changed on two machines at once as
+// "name.sync-conflict-DATE-TIME-DEVICE.ext" beside it.
+void TPageList::FindConflictFiles()
+{
+    std::vector<std::string> folders;
+    for (const auto& item : m_items) {
+        const std::string folder = fs::ExtractFilePath(GetFullPath(item->FileName));
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) {
+        std::vector<std::string> names;
+        try {
+            names = fs::ListFiles(folder, "*.sync-conflict-*");
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const std::string& name : names) {
+            const size_t mark = name.find(".sync-conflict-");
+            const size_t dot = name.rfind('.');
+            const std::string page = name.substr(0, mark) + (dot > mark ? name.substr(dot) : std::string());
+            for (int i = 0; i < Count(); ++i) {
+                if (GetFullPathOf(i) == folder + page)
+                    Pages(i).ConflictFiles.push_back(GetStoredName(folder + name));
+            }
+        }
+    }
+}
+
+bool TPageList::ChangedOutside() const
+{
+    return m_book && !m_syncedPath.empty() && ListFileChanged(m_syncedPath, m_syncedStamp, m_syncedBytes);
+}
+
+bool TPageList::JoinConflictCopies()
+{
+    if (!m_book || m_syncedPath.empty())
+        return false;
+    bool added = false;
+    for (const std::string& copy : ConflictCopies(m_syncedPath)) {
+        Lines names;
+        try {
+            names = TBookDetails(copy).Body;
+        } catch (const std::exception&) {
+            continue;  // left where it is: nothing was taken from it
+        }
+        for (const std::string& name : names) {
+            const bool listed = std::any_of(m_items.begin(), m_items.end(),
+                                            [&name](const auto& item) { return item->FileName == name; });
+            if (name.empty() || listed || !fs::FileExists(GetFullPath(name)))
+                continue;
+            auto record = std::make_unique<TPageData>();
+            record->FileName = name;
+            record->Priority = 3;
+            m_items.push_back(std::move(record));
+            added = true;
+        }
+        if (added)
+            Save();
+        fs::DiscardFile(copy);
+    }
+    if (added) {
+        DoChangeCount();
+        DoChange();
+    }
+    return added;
 }
 
 void TPageList::SaveToFile(const std::string& path)
@@ -164,8 +243,36 @@ void TPageList::SaveToFile(const std::string& path)
     details.Body.reserve(m_items.size());
     for (const auto& item : m_items)
         details.Body.push_back(item->FileName);
+    // A book file changed elsewhere since it was read here (a synchronised folder): both lists
+    // are joined, so no page added or removed there is lost by this write.
+    const bool synced = path == m_syncedPath;
+    bool joined = false;
+    if (synced) {
+        const std::string stamp = fs::FileStamp(path);
+        if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
+            try {
+                const Lines merged = MergeNames(m_syncedNames, details.Body, TBookDetails(path).Body);
+                joined = merged != details.Body;
+                details.Body = merged;
+            } catch (const std::exception&) {
+                // A book file that cannot be read is replaced by the list as it is here.
+            }
+        }
+    }
     details.SaveToFile(path);
+    if (synced) {
+        m_syncedStamp = fs::FileStamp(path);
+        m_syncedBytes = ListFileBytes(path);
+        m_outsideChangePending = m_outsideChangePending || joined;
+        // Until the book is read back, the names from before stay the base of the next join.
+        if (!m_outsideChangePending)
+            m_syncedNames = details.Body;
+    }
     TimerStop("ブック書き込み時間");
+    if (joined && OnOutsideChange) {
+        TPageListEvent handler = OnOutsideChange;
+        handler(*this);
+    }
 }
 
 void TPageList::Save()
@@ -209,12 +316,27 @@ void TPageList::Delete(int index)
     TPBBase::Delete(index);
 }
 
-int TPageList::NewPage(const std::string& text)
+int TPageList::InsertPage(int at, std::unique_ptr<TPageData> page)
+{
+    const int index = at < 0 || at > Count() ? Count() : at;
+    m_items.insert(m_items.begin() + index, std::move(page));
+    try {
+        Save();
+    } catch (...) {
+        m_items.erase(m_items.begin() + index);
+        throw;
+    }
+    DoChangeCount();
+    DoChange();
+    return index;
+}
+
+int TPageList::NewPage(const std::string& text, int at, const std::string& givenTitle)
 {
     const std::string path = MakeRandomFileName(BookDirectory(), "mem", ".memo");
     TPageDetails details;
-    std::string title = "名称未設定"_sj;
-    if (OnNeedDefaultTitle) {
+    std::string title = givenTitle.empty() ? "名称未設定"_sj : givenTitle;
+    if (givenTitle.empty() && OnNeedDefaultTitle) {
         TNeedDefaultTitleEvent handler = OnNeedDefaultTitle;
         handler(*this, title);
     }
@@ -230,11 +352,12 @@ int TPageList::NewPage(const std::string& text)
     // Both files are written before any handler hears of the page: a handler that selects it
     // finds its file, and a failed write (a full disk) leaves nothing behind.
     details.SaveToFile(path);
-    m_items.push_back(std::move(record));
+    const int index = at < 0 || at > Count() ? Count() : at;
+    m_items.insert(m_items.begin() + index, std::move(record));
     try {
         Save();
     } catch (...) {
-        m_items.pop_back();
+        m_items.erase(m_items.begin() + index);
         try {
             fs::RemoveFile(path);
         } catch (const EKavioError&) {
@@ -242,8 +365,7 @@ int TPageList::NewPage(const std::string& text)
         }
         throw;
     }
-    TraceFmt("%s 追加", m_items.back()->FileName.c_str());
-    const int index = Count() - 1;
+    TraceFmt("%s 追加", m_items[index]->FileName.c_str());
     DoChangeCount();
     DoChange();
     return index;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/line_file.h"
 #include "storage/book_data.h"
 #include "storage/pb_base.h"
 
@@ -26,6 +27,10 @@ public:
     TPageListEvent OnBookChanged;   // after a book was loaded
     TNeedPageIndexEvent OnNeedPageIndex;        // the page index to record in the book file
     TNeedDefaultTitleEvent OnNeedDefaultTitle;  // the title of a new page
+    // A write of the book file found it changed by another program and joined both lists
+    // (MergeNames): the owner reads the book again (without writing it first) to see the pages
+    // that came from there.
+    TPageListEvent OnOutsideChange;
 
     TBookList* BookList() const { return m_bookList; }
     void SetBookList(TBookList* bookList) { m_bookList = bookList; }
@@ -48,8 +53,13 @@ public:
     // book file listing it; returns its index. The two files are written before any event is
     // raised: when either write fails, the page file is removed again, the record dropped, no
     // event raised and the error thrown, so the list, the book file and the folder are as before.
-    int NewPage(const std::string& text);
+    // `at`: where the new page goes in the list (its end when -1); `title`: the page's title
+    // (OnNeedDefaultTitle's when empty).
+    int NewPage(const std::string& text, int at = -1, const std::string& title = {});
     int AddPage(std::unique_ptr<TPageData> page) { return Add(std::move(page)); }
+    // Puts a record at `at` and writes the book file listing it (the record is taken out again
+    // when the write fails); then raises OnChangeCount and OnChange.
+    int InsertPage(int at, std::unique_ptr<TPageData> page);
     std::unique_ptr<TPageData> ExtractPage(int index);
     TPageData& Pages(int index) const { return static_cast<TPageData&>(Items(index)); }
     uint8_t GetPriority(int index) const { return Pages(index).Priority; }
@@ -70,6 +80,16 @@ public:
     std::string GetStoredName(const std::string& path) const override;
     void Save() override;
 
+    // Whether the open book's file was changed by another program since it was last read or
+    // written here.
+    bool ChangedOutside() const;
+    // Pages that copies of the book file left by a synchronisation engine list (ConflictCopies)
+    // and this book does not, whose files are there, are added at its end and the book file is
+    // written; the copies go to the trash. Whether a page was added.
+    bool JoinConflictCopies();
+    // The book file's path as it was last read.
+    const std::string& SyncedPath() const { return m_syncedPath; }
+
     // The files no page may be (see TReservedFiles): the library's book files, the open book's,
     // the book list and the settings files, as full paths.
     std::vector<std::string> ReservedFilePaths() const;
@@ -78,8 +98,17 @@ private:
     std::string BookDirectory() const;
     std::string BookFilePath(const TBookData& book) const;
 
+    void FindConflictFiles();
+
     TBookList* m_bookList = nullptr;
     TBookData* m_book = nullptr;
+    // The book file as it was last read or written here: its path, stamp (fs::FileStamp) and
+    // page names. A write compares the stamp to find a change made elsewhere and joins the names.
+    std::string m_syncedPath;
+    mutable std::string m_syncedStamp;  // taken up again when only the stamp changed
+    std::string m_syncedBytes;
+    Lines m_syncedNames;
+    bool m_outsideChangePending = false;  // joined on disk, not yet read back
 };
 
 }  // namespace kavio

@@ -267,6 +267,7 @@ TEST_F(ActivePageTest, SaveDropsEmptyTitleAndMarksAndWritesTheExactMarker)
 
     // A marker line with trailing text is read as headed, but only the exact marker is written.
     WriteRaw(PagePath(), Crlf({kMarker + " v2", "Color=red", "[EOH]", "a"}));
+    active.Load(page);
     active.Save();
     EXPECT_EQ(ReadRaw(PagePath()), Crlf({kMarker, "Priority=2", "[EOH]", "a"}));
 }

@@ -202,3 +202,39 @@ TEST_F(BookListTest, LoadRaisesItsEventsOnce)
     EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"ChangeCount", "Change"}));
     EXPECT_EQ(books.Count(), 3);
 }
+
+// The library read again keeps the records of the books still listed (the open book stays
+// open) and joins a list changed on both sides when it is written.
+TEST(BookListSync, ReloadKeepsRecordsAndWritesJoin)
+{
+    TempDir dir;
+    WriteRaw(dir / "a.book", Crlf({"; Kavio Book File", "Title=A", "[EOH]"}));
+    WriteRaw(dir / "b.book", Crlf({"; Kavio Book File", "Title=B", "[EOH]"}));
+    WriteRaw(dir / "BookFileList.lst", Crlf({"a.book", "b.book"}));
+    TPageList pages;
+    TBookList books(&pages, dir.path());
+    pages.SetBookList(&books);
+    TBookData* first = &books.Books(0);
+    pages.SetBook(&books.Books(1));
+    int outside = 0;
+    books.OnOutsideChange = [&outside](TPBBase&) { ++outside; };
+
+    // Over there: book c added, book b removed.
+    WriteRaw(dir / "c.book", Crlf({"; Kavio Book File", "Title=C", "[EOH]"}));
+    WriteRaw(dir / "BookFileList.lst", Crlf({"a.book", "c.book"}));
+    EXPECT_TRUE(books.ChangedOutside());
+    books.Reload();
+    ASSERT_EQ(books.Count(), 2);
+    EXPECT_EQ(&books.Books(0), first);
+    EXPECT_EQ(books.GetTitle(1), "C");
+    EXPECT_EQ(pages.Book(), nullptr);  // the open book left the library
+    EXPECT_FALSE(books.ChangedOutside());
+
+    // Both sides change the list: the write keeps both.
+    WriteRaw(dir / "d.book", Crlf({"; Kavio Book File", "Title=D", "[EOH]"}));
+    WriteRaw(dir / "BookFileList.lst", Crlf({"a.book", "c.book", "d.book"}));
+    books.Exchange(0, 1);
+    books.Save();
+    EXPECT_EQ(ReadRaw(dir / "BookFileList.lst"), Crlf({"c.book", "a.book", "d.book"}));
+    EXPECT_EQ(outside, 1);
+}

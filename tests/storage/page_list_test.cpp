@@ -3,6 +3,7 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
+#include "storage/book_details.h"
 #include "storage/page_details.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,35 @@ TEST_F(PageListTest, PagesMoveBetweenListsWithTheirRecords)
     EXPECT_EQ(other.GetTitle(0), "A");
     EXPECT_TRUE(Exists(dir / "a.memo"));
     EXPECT_EQ(list.Count(), 1);
+}
+
+// Catches a page added or removed by another program (a synchronised folder) that the next write
+// here would drop or bring back: the book file is joined with what changed there, and the owner
+// is told to read the book again.
+TEST_F(PageListTest, BookChangedElsewhereIsJoinedOnWrite)
+{
+    OpenTwoPages();
+    int outside = 0;
+    list.OnOutsideChange = [&outside](TPageList&) { ++outside; };
+    EXPECT_FALSE(list.ChangedOutside());
+    // Over there: page c added, page a removed.
+    WritePage("c.memo", "C");
+    WriteBook({"b.memo", "c.memo"});
+    EXPECT_TRUE(list.ChangedOutside());
+    // Here: a page moved to the end, and a new one.
+    list.Exchange(0, 1);
+    list.NewPage("new here");
+    const Lines names = TBookDetails(book.FileName).Body;
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "b.memo");
+    EXPECT_EQ(names[1], list.GetFileName(2));  // ours first, then what came from there
+    EXPECT_EQ(names[2], "c.memo");
+    EXPECT_EQ(outside, 1);  // the write joined a change from there
+    // Read back, the book shows both sides' changes and writes plainly again.
+    list.LoadBook(&book);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_FALSE(list.ChangedOutside());
+    list.Exchange(0, 1);
+    list.Save();
+    EXPECT_EQ(outside, 1);
 }

@@ -1,0 +1,83 @@
+#include "storage/name_merge.h"
+
+#include "base/file_system.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kavio {
+
+Lines MergeNames(const Lines& base, const Lines& ours, const Lines& theirs)
+{
+    const std::set<std::string> inBase(base.begin(), base.end());
+    const std::set<std::string> inOurs(ours.begin(), ours.end());
+    const std::set<std::string> inTheirs(theirs.begin(), theirs.end());
+
+    Lines merged;
+    std::set<std::string> taken;
+    for (const std::string& name : ours) {
+        // Removed over there, and not one we added here.
+        if (inBase.count(name) && !inTheirs.count(name))
+            continue;
+        if (taken.insert(name).second)
+            merged.push_back(name);
+    }
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        const std::string& name = theirs[i];
+        // Added over there (a name we removed here stays removed).
+        if (inBase.count(name) || taken.count(name))
+            continue;
+        // Before the name it comes before there; at the end when none of those is here.
+        auto at = merged.end();
+        for (size_t j = i + 1; j < theirs.size(); ++j) {
+            auto next = std::find(merged.begin(), merged.end(), theirs[j]);
+            if (next != merged.end()) {
+                at = next;
+                break;
+            }
+        }
+        merged.insert(at, name);
+        taken.insert(name);
+    }
+    return merged;
+}
+
+std::vector<std::string> ConflictCopies(const std::string& path)
+{
+    const std::string folder = fs::ExtractFilePath(path);
+    const std::string name = fs::ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::vector<std::string> copies;
+    try {
+        for (const std::string& file : fs::ListFiles(folder, stem + ".sync-conflict-*" + ext))
+            copies.push_back(folder + file);
+    } catch (const std::exception&) {
+        // A folder that cannot be listed has no copies to offer.
+    }
+    return copies;
+}
+
+std::string ListFileBytes(const std::string& path)
+{
+    try {
+        return fs::FileExists(path) ? fs::ReadFile(path) : std::string();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+bool ListFileChanged(const std::string& path, std::string& stamp, const std::string& bytes)
+{
+    const std::string now = fs::FileStamp(path);
+    if (now == stamp)
+        return false;
+    if (!now.empty() && ListFileBytes(path) == bytes) {
+        stamp = now;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kavio
