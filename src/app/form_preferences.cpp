@@ -53,6 +53,7 @@ void TKavioForm::SettingsExecute()
     host.WindowRect = [this] { return geometry(); };
     host.WindowMaximized = m_sizeRec->FormState() == TFormState::mfMaximize;
     host.MovePersonalFolder = [this](const std::string& folder) { MovePersonalFolderTo(folder); };
+    host.Autostart = m_autostart;
     std::exception_ptr failure;
     int result = QDialog::Rejected;
     try {

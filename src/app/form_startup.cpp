@@ -6,6 +6,7 @@
 
 #include "api/api_server.h"
 #include "app/outside_changes.h"
+#include "config/autostart_entry.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
 #include "base/trace.h"
@@ -113,6 +114,11 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // is open yet.
     ConnectListEvents();
     m_outside = new TOutsideChanges(*this);
+    try {
+        m_autostart = std::make_shared<const TAutostartEntry>(env);
+    } catch (const EKavioError&) {
+        // No home folder: the preferences offer no log-on start.
+    }
     Safely([this] {
         m_bookList->OnChange(*m_bookList);
         m_bookList->OnChangeCount(*m_bookList);

@@ -38,6 +38,7 @@ class TBookList;
 class TPageData;
 class TPageList;
 struct SystemEnvironment;
+class TAutostartEntry;
 struct TLoadProblem;
 }  // namespace kavio
 
@@ -429,6 +430,8 @@ private:
     std::string m_lastFirstLine;
     QString m_padReason;
     TOutsideChanges* m_outside = nullptr;
+    // The log-on entry the preferences dialog switches; null where it has no folder.
+    std::shared_ptr<const TAutostartEntry> m_autostart;
     bool m_reloadingLibrary = false;  // the library is read again; books open when it is done
     TLibrarySearchDialog* m_librarySearch = nullptr;
     QStringList m_pendingProblems;

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/shortcut_text.h"
+#include "config/autostart_entry.h"
 #include "config/color_scheme.h"
 #include "config/globals.h"
 #include "config/ini_file.h"
@@ -154,6 +155,7 @@ QWidget* TKavioPrefererenceDialog::BuildBasicTab()
     EndQuery = CheckBox("EndQuery", QStringLiteral("終了時に確認する(&Q)"), page);
     ExitEscapeKey = CheckBox("ExitEscapeKey", QStringLiteral("&Escキーで終了する"), page);
     StartOnMinimize = CheckBox("StartOnMinimize", QStringLiteral("最小化状態で起動する(&I)"), page);
+    StartAtLogOn = CheckBox("StartAtLogOn", QStringLiteral("ログオン時に起動する(&L)"), page);
     ScreenSnap = CheckBox("ScreenSnap", QStringLiteral("画面端にはりつく(&S)"), page);
 
     MaxSizeShowCaption = new QLabel(page);
@@ -211,7 +213,7 @@ QWidget* TKavioPrefererenceDialog::BuildBasicTab()
     right->addWidget(saveGroup);
     right->addStretch(1);
     auto* left = new QVBoxLayout;
-    for (QWidget* w : {HintShortCuts, EndQuery, ExitEscapeKey, StartOnMinimize, ScreenSnap})
+    for (QWidget* w : {HintShortCuts, EndQuery, ExitEscapeKey, StartOnMinimize, StartAtLogOn, ScreenSnap})
         left->addWidget(w);
     left->addLayout(maxRow);
     left->addStretch(1);
@@ -424,6 +426,8 @@ void TKavioPrefererenceDialog::LoadControls()
     SaveFormSize->setChecked(s.SaveFormSize);
     SaveShadeState->setChecked(s.SaveShadeState);
     StartOnMinimize->setChecked(s.StartOnMinimize);
+    StartAtLogOn->setEnabled(m_host.Autostart != nullptr);
+    StartAtLogOn->setChecked(m_host.Autostart && m_host.Autostart->Enabled());
     EndQuery->setChecked(s.AppCloseQuery);
     ScreenSnap->setChecked(s.ScreenSnap);
     ExitEscapeKey->setChecked(s.ExitEsc);
@@ -693,6 +697,19 @@ void TKavioPrefererenceDialog::accept()
         }
     } catch (const std::exception& e) {
         refuse(e.what(), 0, PersonalDir);
+        return;
+    }
+    // The log-on entry is a file of its own; a failure to write it refuses OK with the entry as
+    // it was.
+    try {
+        if (m_host.Autostart && StartAtLogOn->isChecked() != m_host.Autostart->Enabled()) {
+            if (StartAtLogOn->isChecked())
+                m_host.Autostart->Enable();
+            else
+                m_host.Autostart->Disable();
+        }
+    } catch (const std::exception& e) {
+        refuse(e.what(), 0, StartAtLogOn);
         return;
     }
     try {

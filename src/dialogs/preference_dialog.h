@@ -24,6 +24,10 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
+namespace kavio {
+class TAutostartEntry;
+}
+
 namespace kavio::qt {
 
 class TShortCutEdit;
@@ -48,6 +52,9 @@ struct TPreferenceHost {
     std::unique_ptr<HotkeyService> Hotkeys;
     // Where the sound tab's test button plays; null for the desktop's sound library.
     std::unique_ptr<SoundOutput> Sounds;
+    // The entry that starts Kavio at log-on; null where no autostart folder can be named (the
+    // check box is then disabled).
+    std::shared_ptr<const TAutostartEntry> Autostart;
 };
 
 // "設定": the general settings of the settings file, the personal folder, the colour scheme,
@@ -124,6 +131,7 @@ public:
     QCheckBox* EndQuery = nullptr;
     QCheckBox* ExitEscapeKey = nullptr;
     QCheckBox* StartOnMinimize = nullptr;
+    QCheckBox* StartAtLogOn = nullptr;
     QCheckBox* ScreenSnap = nullptr;
     QLabel* MaxSizeShowCaption = nullptr;
     QPushButton* MaxSizeSetNowRect = nullptr;

@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "base/shortcut_text.h"
 #include "config/app_settings.h"
+#include "config/autostart_entry.h"
+#include "config/environment.h"
 #include "config/globals.h"
 #include "config/ini_file.h"
 #include "controls/frame_controls.h"
@@ -443,6 +445,45 @@ private slots:
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(m_errors, QStringList{"refused"});
         QCOMPARE(ReadRaw(kavio::SettingsFile), before);
+    }
+
+    // Catches a log-on box that shows another state than the entry's, an OK that does not
+    // write or remove the entry, and one that touches it when the box was not changed.
+    void startAtLogOnWritesAndRemovesTheEntry()
+    {
+        SystemEnvironment env;
+        env.executablePath = "/usr/bin/kavio";
+        env.variables = {{"HOME", m_dir->path() + "home"}};
+        auto entry = std::make_shared<const TAutostartEntry>(env);
+        auto open = [&] {
+            TPreferenceHost host = Host();
+            host.Autostart = entry;
+            auto dialog = std::make_unique<Dialog>(std::move(host), TAppSettings());
+            dialog->show();
+            return dialog;
+        };
+        auto dialog = open();
+        QVERIFY(dialog->StartAtLogOn->isEnabled());
+        QVERIFY(!dialog->StartAtLogOn->isChecked());
+        dialog->StartAtLogOn->setChecked(true);
+        dialog->accept();
+        QVERIFY(entry->Enabled());
+        QVERIFY(ReadRaw(entry->Path()).find("Exec=/usr/bin/kavio") != std::string::npos);
+
+        dialog = open();
+        QVERIFY(dialog->StartAtLogOn->isChecked());
+        dialog->accept();
+        QVERIFY(entry->Enabled());
+        dialog = open();
+        dialog->StartAtLogOn->setChecked(false);
+        dialog->accept();
+        QVERIFY(!entry->Enabled());
+        QVERIFY(!std::filesystem::exists(entry->Path()));
+        QVERIFY(m_errors.isEmpty());
+
+        // Without an entry to switch the box cannot be used.
+        dialog = Open();
+        QVERIFY(!dialog->StartAtLogOn->isEnabled());
     }
 
     // Catches a test button that plays something else than the field shows, or plays a file
