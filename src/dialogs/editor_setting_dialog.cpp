@@ -134,7 +134,7 @@ QStringList TKavioEditorSettingDialog::SampleLines(const QString& commenter, con
 }
 
 TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& settings, QWidget* owner)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings))
+    : TKavioDialogBase(owner)
 {
     setWindowTitle(QStringLiteral("エディタの設定"));
     setObjectName(QStringLiteral("KavioEditorSettingDialog"));

@@ -86,7 +86,7 @@ QString FileNameOf(const std::string& path)
 
 TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const TAppSettings& settings,
                                                    QWidget* owner)
-    : TKavioDialogBase(owner, TaskBarButtonFor(settings)), m_host(std::move(host))
+    : TKavioDialogBase(owner), m_host(std::move(host))
 {
     setWindowTitle(QStringLiteral("設定"));
     setObjectName(QStringLiteral("KavioPrefererenceDialog"));
