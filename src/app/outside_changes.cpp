@@ -12,6 +12,7 @@
 #include "storage/active_page.h"
 #include "storage/book_list.h"
 #include "storage/name_merge.h"
+#include "storage/page_details.h"
 #include "storage/page_list.h"
 
 #include <QTimer>
@@ -78,7 +79,18 @@ void TOutsideChanges::reloadPageInPlace()
     int index = 0;
     pad.getCursorPosition(&line, &index);
     const int first = pad.firstVisibleLine();
-    m_form.m_activePage->Load(*m_form.m_activePage->Page, TPageLoad::Reread);
+    TPageData& page = *m_form.m_activePage->Page;
+    m_form.m_activePage->Load(page, TPageLoad::Reread);
+    // The other machine may have given the page another title or priority.
+    TPageDetails details;
+    const std::string path = m_form.m_pageList->GetFullPath(page.FileName);
+    if (details.LoadHeader(path) && details.Kind == fkHeaded) {
+        const std::string title = GetKeyValue(details.Header, "Title");
+        page.Priority = static_cast<uint8_t>(ParseInteger(GetKeyValue(details.Header, "Priority"), page.Priority) & 0xFF);
+        if (!title.empty())
+            page.Title = title;
+        m_form.cPageList->viewport()->update();
+    }
     pad.setFirstVisibleLine(first);
     const int lines = std::max(1, pad.lines());
     line = std::min(line, lines - 1);

@@ -49,6 +49,7 @@ private slots:
         WriteRaw(PagePath(0), PageBytes("t", "theirs\r\nsecond"));
         QTRY_COMPARE(m_form->MemoPad->GetLines(), (Lines{"theirs", "second"}));
         QVERIFY(!m_form->MemoPad->isUndoAvailable());
+        QCOMPARE(Pages().GetTitle(0), std::string("t"));  // the title given there
         // The caret stays where it was (after "mine", four characters in).
         Type(" and mine");
         QCOMPARE(BodyOf(PagePath(0)), (Lines{"thei and miners", "second"}));
