@@ -1,11 +1,12 @@
 #include "dialogs/dialog_base.h"
 
+#include "config/app_settings.h"
+#include "desktop/window_system.h"
+#include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/main_window.h"
 
-#include "config/app_settings.h"
-#include "dialogs/message_boxes.h"
-
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFont>
@@ -130,8 +131,15 @@ int RunModal(QDialog& dialog)
     // While the program ends no dialog waits for a user: it is cancelled at once.
     if (SessionEnding())
         return QDialog::Rejected;
-    if (!RunHook())
-        return dialog.exec();
+    if (!RunHook()) {
+        QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+        const int result = dialog.exec();
+        // A window manager may leave the focus on no window once a transient dialog is gone;
+        // the keys go back to the window the dialog was opened from.
+        if (owner && owner->isVisible() && !owner->isMinimized() && !QApplication::activeModalWidget())
+            ActivateForUser(*owner);
+        return result;
+    }
     dialog.show();
     const int result = RunHook()(dialog);
     dialog.setResult(result);

@@ -138,6 +138,11 @@ def main():
     start(["openbox", "--sm-disable", "--config-file", os.path.join(WORK, "rc.xml")],
           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run("xprop", "-root", check=False))
+    # A tray, so that the window has no task-bar button (a tool window), as on most desktops.
+    start(["trayer", "--SetDockType", "true", "--edge", "bottom", "--align", "right", "--widthtype",
+           "request", "--height", "24"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the tray", lambda: "_NET_SYSTEM_TRAY" in run("xprop", "-root", check=False) or
+             run("xdotool", "search", "--class", "trayer", check=False).strip())
 
     env = {"PATH": os.environ["PATH"], "DISPLAY": os.environ["DISPLAY"], "HOME": HOME,
            "USER": os.environ.get("USER", "root"), "XDG_RUNTIME_DIR": RUN,
@@ -175,9 +180,10 @@ def main():
     if pixel(main_window, TITLE_X, TITLE_Y) != "#800080":
         fail("the title strip lost the chosen scheme after OK")
 
+    # Closed, the dialog gives the keys back to the window (no click needed).
+    wait_for("the keys back on the window after OK", lambda: active_name() == "Kavio")
+
     # Ctrl+Alt+P: the editor settings; Esc leaves them with nothing written.
-    run("xdotool", "windowactivate", "--sync", main_window, check=False)
-    time.sleep(0.2)
     written = settings()
     key("ctrl+alt+p")
     wait_for("the editor settings dialog", lambda: window_named(kavio.pid, "エディタの設定"))
@@ -188,7 +194,7 @@ def main():
         fail("Esc in the editor settings wrote the settings file")
 
     # Alt+P again and Esc: the preview of another scheme is undone.
-    run("xdotool", "windowactivate", "--sync", main_window, check=False)
+    wait_for("the keys back on the window after Esc", lambda: active_name() == "Kavio")
     key("alt+p")
     wait_for("the preferences dialog again", lambda: active_name() == "設定")
     dialog = window_named(kavio.pid, "設定")
