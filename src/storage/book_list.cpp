@@ -130,31 +130,8 @@ void TBookList::Reload()
 
 bool TBookList::JoinConflictCopies()
 {
-    bool added = false;
-    for (const std::string& copy : ConflictCopies(ListFileName())) {
-        Lines names;
-        try {
-            names = ListNames(copy);
-        } catch (const std::exception&) {
-            continue;  // left where it is: nothing was taken from it
-        }
-        for (const std::string& name : names) {
-            const bool listed = std::any_of(m_items.begin(), m_items.end(),
-                                            [&name](const auto& item) { return item->FileName == name; });
-            if (listed || !fs::FileExists(GetFullPath(name)))
-                continue;
-            m_items.push_back(ReadBook(name));
-            added = true;
-        }
-        if (added)
-            Save();
-        fs::DiscardFile(copy);
-    }
-    if (added) {
-        DoChangeCount();
-        DoChange();
-    }
-    return added;
+    return JoinConflictCopiesOf(ListFileName(), ListNames,
+                                [this](const std::string& name) { return ReadBook(name); });
 }
 
 bool TBookList::ChangedOutside() const

@@ -193,34 +193,14 @@ bool TPageList::JoinConflictCopies()
 {
     if (!m_book || m_syncedPath.empty())
         return false;
-    bool added = false;
-    for (const std::string& copy : ConflictCopies(m_syncedPath)) {
-        Lines names;
-        try {
-            names = TBookDetails(copy).Body;
-        } catch (const std::exception&) {
-            continue;  // left where it is: nothing was taken from it
-        }
-        for (const std::string& name : names) {
-            const bool listed = std::any_of(m_items.begin(), m_items.end(),
-                                            [&name](const auto& item) { return item->FileName == name; });
-            if (name.empty() || listed || !fs::FileExists(GetFullPath(name)))
-                continue;
+    return JoinConflictCopiesOf(
+        m_syncedPath, [](const std::string& copy) { return TBookDetails(copy).Body; },
+        [](const std::string& name) {
             auto record = std::make_unique<TPageData>();
             record->FileName = name;
             record->Priority = 3;
-            m_items.push_back(std::move(record));
-            added = true;
-        }
-        if (added)
-            Save();
-        fs::DiscardFile(copy);
-    }
-    if (added) {
-        DoChangeCount();
-        DoChange();
-    }
-    return added;
+            return record;
+        });
 }
 
 void TPageList::SaveToFile(const std::string& path)

@@ -3,6 +3,9 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/trace.h"
+#include "storage/name_merge.h"
+
+#include <algorithm>
 
 namespace kavio {
 
@@ -100,6 +103,37 @@ void TPBBase::SetTitle(int index, const std::string& title)
 {
     Items(index).Title = title;
     DoChange();
+}
+
+bool TPBBase::JoinConflictCopiesOf(const std::string& path,
+                                   const std::function<std::vector<std::string>(const std::string&)>& readNames,
+                                   const std::function<std::unique_ptr<TPBDataBase>(const std::string&)>& makeRecord)
+{
+    bool added = false;
+    for (const std::string& copy : ConflictCopies(path)) {
+        std::vector<std::string> names;
+        try {
+            names = readNames(copy);
+        } catch (const std::exception&) {
+            continue;  // left where it is: nothing was taken from it
+        }
+        for (const std::string& name : names) {
+            const bool listed = std::any_of(m_items.begin(), m_items.end(),
+                                            [&name](const auto& item) { return item->FileName == name; });
+            if (name.empty() || listed || !fs::FileExists(GetFullPath(name)))
+                continue;
+            m_items.push_back(makeRecord(name));
+            added = true;
+        }
+        if (added)
+            Save();
+        fs::DiscardFile(copy);
+    }
+    if (added) {
+        DoChangeCount();
+        DoChange();
+    }
+    return added;
 }
 
 void TPBBase::CheckIndex(int index) const

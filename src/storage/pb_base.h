@@ -71,6 +71,13 @@ protected:
     void ClearItems() { m_items.clear(); }
     // Runs after a record has left the list, before the events.
     virtual void RecordRemoved() {}
+    // Joins back what copies of the list file `path` left by a synchronisation engine list and
+    // this list does not (names whose files are there): each such name becomes a record
+    // (`makeRecord`) at the end, the list is written (Save) and the copies go to the trash; a
+    // copy that cannot be read (`readNames` throws) is left where it is. Whether a name came.
+    bool JoinConflictCopiesOf(const std::string& path,
+                              const std::function<std::vector<std::string>(const std::string&)>& readNames,
+                              const std::function<std::unique_ptr<TPBDataBase>(const std::string&)>& makeRecord);
 
     std::vector<std::unique_ptr<TPBDataBase>> m_items;
     std::vector<TLoadProblem> m_loadProblems;
