@@ -7,13 +7,13 @@
 #include "controls/command_images.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
+#include "controls/popup_bar.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCursor>
 #include <QGridLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -22,36 +22,7 @@ namespace kavio::qt {
 namespace {
 
 constexpr int kPanelWidth = 25;
-constexpr int kOverlap = 10;
 constexpr int kSourceOffsets[] = {6, 32, 58, 84, 110};
-
-// A pop-up bar: the tool bar's area white, its 6-pixel indent strip a gradient from the border
-// colour to the title strip's start colour.
-class TPopupBar : public QToolBar {
-public:
-    TPopupBar(QWidget* parent, const TColorScheme& scheme) : QToolBar(parent), m_scheme(scheme)
-    {
-        setIconSize(QSize(16, 16));
-        setMovable(false);
-        setFloatable(false);
-        setContentsMargins(6, 0, 0, 0);
-        setAutoFillBackground(false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        GradientFill(painter, QRect(0, 0, 6, height()), gdHorizontal, 1,
-                     {ToQColor(m_scheme.BorderColor), ToQColor(m_scheme.TBarStartColor)});
-        painter.setPen(ToQColor(m_scheme.BorderColor));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    const TColorScheme& m_scheme;
-};
 
 }  // namespace
 
@@ -122,35 +93,10 @@ void TKavioForm::ShowPopupBar(int index)
             m_popupBars[i]->hide();
     QToolBar* bar = m_popupBars[index];
     QWidget* source = m_popupSources[index];
-    bar->setOrientation(m_toolPanelSide == 1 || m_toolPanelSide == 3 ? Qt::Vertical : Qt::Horizontal);
+    bar->setOrientation(PopupBarOrientation(m_toolPanelSide));
     bar->adjustSize();
     const QRect s(source->mapTo(this, QPoint(0, 0)), source->size());
-    const QPoint c = s.center();
-    const int w = bar->width();
-    const int h = bar->height();
-    int left = 0;
-    int top = 0;
-    switch (m_toolPanelSide) {
-    case 3:  // the panel on the left: the bar opens to the right
-        left = s.left() + kOverlap;
-        top = c.y() - h / 2;
-        break;
-    case 4:  // on top: the bar opens downwards
-        left = c.x() - w / 2;
-        top = s.bottom() + 1 + kOverlap - h;
-        break;
-    case 1:  // on the right: the bar opens to the left
-        left = s.right() + 1 - w - kOverlap;
-        top = c.y() - h / 2;
-        break;
-    default:  // on the bottom: the bar opens upwards
-        left = c.x() - w / 2;
-        top = s.top() - kOverlap;
-        break;
-    }
-    left = std::clamp(left, 0, std::max(0, width() - w));
-    top = std::clamp(top, 0, std::max(0, height() - h));
-    bar->move(left, top);
+    bar->move(PopupBarPosition(m_toolPanelSide, s, bar->size(), size()));
     bar->show();
     bar->raise();
     m_popupTimer->start();
