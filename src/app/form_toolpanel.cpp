@@ -60,9 +60,17 @@ void TKavioForm::BuildToolPanel()
             tools->setIcon(CommandImage(12));
             tools->setToolTip(QStringLiteral("ツールメニューを表示"));
             tools->setStatusTip(QStringLiteral("ツールメニューを表示します"));
-            tools->setPopupMode(QToolButton::MenuButtonPopup);
             tools->setMenu(m_toolMenu);
-            tools->setFixedWidth(25 + 12);
+            // In a row the button has its arrow beside it; in a column (a panel on the top or
+            // bottom) it is as narrow as the others, so that the bar stays clear of the
+            // neighbouring pictures, and the menu comes when the button is held.
+            auto fit = [tools](Qt::Orientation orientation) {
+                const bool row = orientation == Qt::Horizontal;
+                tools->setPopupMode(row ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+                tools->setFixedWidth(row ? 25 + 12 : 25);
+            };
+            fit(bar->orientation());
+            connect(bar, &QToolBar::orientationChanged, tools, fit);
             connect(tools, &QToolButton::clicked, this,
                     [this] { Action(QStringLiteral("ToolSettings"))->trigger(); });
             bar->addWidget(tools);

@@ -47,17 +47,17 @@ QPoint PopupBarPosition(int side, const QRect& source, const QSize& size, const 
         left = source.left() + kOverlap;
         top = c.y() - h / 2;
         break;
-    case psTop:
+    case psTop:  // the bar opens downwards
         left = c.x() - w / 2;
-        top = source.bottom() + 1 + kOverlap - h;
+        top = source.top() + kOverlap;
         break;
     case psRight:  // the bar opens to the left
         left = source.right() + 1 - w - kOverlap;
         top = c.y() - h / 2;
         break;
-    default:  // psBottom
+    default:  // psBottom: the bar opens upwards
         left = c.x() - w / 2;
-        top = source.top() - kOverlap;
+        top = source.bottom() + 1 - h - kOverlap;
         break;
     }
     left = std::clamp(left, 0, std::max(0, client.width() - w));

@@ -17,8 +17,10 @@ enum TPanelSide { psRight = 1, psBottom = 2, psLeft = 3, psTop = 4 };
 Qt::Orientation PopupBarOrientation(int side);
 
 // Where a bar of `size` goes for its picture at `source` (both in the bar's parent, whose client
-// area is `client`): towards the pad, overlapping the picture by 10 pixels, centred on it
-// across, and moved back inside the client area where it would stick out.
+// area is `client`): it starts 10 pixels inside the picture's outer edge and opens towards the
+// pad (to the right of a left panel, to the left of a right one, down from a top panel, up from
+// a bottom one), centred on the picture across, and moved back inside the client area where it
+// would stick out.
 QPoint PopupBarPosition(int side, const QRect& source, const QSize& size, const QSize& client);
 
 // A pop-up bar: the tool bar's area white, its 6-pixel indent strip (left of a row, on top of a

@@ -62,8 +62,8 @@ private slots:
             switch (side) {
             case psRight: QCOMPARE(placed.right(), s.right() - 10); break;
             case psLeft: QCOMPARE(placed.left(), s.left() + 10); break;
-            case psTop: QVERIFY(placed.bottom() > s.bottom()); break;
-            default: QVERIFY(placed.top() < s.top()); break;
+            case psTop: QCOMPARE(placed.top(), s.top() + 10); break;
+            default: QCOMPARE(placed.bottom(), s.bottom() - 10); break;
             }
             if (orientation == Qt::Horizontal)
                 QVERIFY(qAbs(placed.center().y() - s.center().y()) <= 1);
