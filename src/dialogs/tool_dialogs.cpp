@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -228,7 +229,14 @@ TKavioToolPropertyDialog::TKavioToolPropertyDialog(QTreeWidget& toolList, QWidge
         item->setData(0, Qt::UserRole, pick.Name);
         item->setText(1, pick.Explanation);
     }
-    m_values->setColumnWidth(0, 90);
+    // Both columns as wide as their longest text, and the list wide enough to show them whole:
+    // a fixed width cut the explanations short in fonts wider than the design font.
+    m_values->resizeColumnToContents(0);
+    m_values->resizeColumnToContents(1);
+    m_values->setMinimumWidth(m_values->columnWidth(0) + m_values->columnWidth(1) +
+                              2 * m_values->frameWidth() +
+                              m_values->verticalScrollBar()->sizeHint().width());
+    m_values->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_values->setMinimumHeight(150);
     m_values->setCurrentItem(m_values->topLevelItem(0));
 

@@ -11,6 +11,7 @@
 #include "base/codepage.h"
 #include "controls/memo_pad/memo_pad_parts.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavio::qt {
 
@@ -77,12 +79,16 @@ using namespace memo;
 
 namespace {
 
-QImage MarkImage(const QColor& fill, const QString& glyph)
+// A line mark drawn at `ratio` device pixels per pixel of the 12-pixel image bar, so that a
+// scaled screen shows it sharp rather than enlarged from 12 pixels.
+QImage MarkImage(const QColor& fill, const QString& glyph, int ratio)
 {
-    QImage image(kImageBarWidth, kImageBarWidth, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kImageBarWidth * ratio, kImageBarWidth * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(fill.darker(140));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(0.5, 0.5, 10, 10), 2.5, 2.5);
@@ -93,6 +99,12 @@ QImage MarkImage(const QColor& fill, const QString& glyph)
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, 11, 11), Qt::AlignCenter, glyph);
     return image;
+}
+
+// The device pixels per pixel the marks are drawn for: the largest ratio of the screens, whole.
+int MarkRatio()
+{
+    return std::max(1, static_cast<int>(std::ceil(qApp->devicePixelRatio())));
 }
 }  // namespace
 
@@ -132,8 +144,11 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     setMarginWidth(kNumberMargin, 0);
     setMarginWidth(2, 0);
     setMarginMarkerMask(2, 0);
-    markerDefine(MarkImage(QColor(230, 150, 20), QString::fromUtf8("保")), kMarkSuspended);
-    markerDefine(MarkImage(QColor(40, 150, 70), QString::fromUtf8("済")), kMarkFinished);
+    // Scintilla takes the image's size in device pixels; the scale makes it fill the 12-pixel bar.
+    const int markRatio = MarkRatio();
+    SendScintilla(SCI_RGBAIMAGESETSCALE, static_cast<long>(100 * markRatio));
+    markerDefine(MarkImage(QColor(230, 150, 20), QString::fromUtf8("保"), markRatio), kMarkSuspended);
+    markerDefine(MarkImage(QColor(40, 150, 70), QString::fromUtf8("済"), markRatio), kMarkFinished);
 
     for (int indicator : {kUrlIndicator, kMailIndicator}) {
         indicatorDefine(TextColorIndicator, indicator);
