@@ -9,6 +9,7 @@
 #include "controls/frame_controls.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
+#include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "qt/trash.h"
 #include "tools/process_runner.h"
@@ -129,7 +130,7 @@ void TKavioForm::ClipFileNewFileExecute()
     }
     SaveActivePage();
     UpdateClipListHeight();
-    ShellOpen(path);
+    OpenClipFile(path);
 }
 
 void TKavioForm::ClipFileAddExecute()
@@ -193,7 +194,13 @@ void TKavioForm::ClipFileOpenExecute()
 {
     const int row = ClipFileList->currentRow();
     if (row >= 0)
-        ShellOpen(ClipFileItem(row));
+        OpenClipFile(ClipFileItem(row));
+}
+
+// A clipped file that no program opens says why.
+void TKavioForm::OpenClipFile(const std::string& path)
+{
+    OpenFileWithDesktop(path, [this](const QString& reason) { ShowErrorNotice(reason, this, QStringLiteral("open")); });
 }
 
 void TKavioForm::ClipFileDropFiles(const QStringList& files)

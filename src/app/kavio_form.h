@@ -316,6 +316,7 @@ private:
     void ClipFileAddExecute();
     void ClipFileDeleteExecute();
     void ClipFileOpenExecute();
+    void OpenClipFile(const std::string& path);
     // form_preferences.cpp
     void CreatePreferenceActions();
     void SettingsExecute();

@@ -181,4 +181,51 @@ bool ShellOpen(const std::string& path)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// xdg-open decides at once whether it can open a file; a later end is the opened program's.
+constexpr qint64 kOpenAnswerMs = 10000;
+
+QString OpenFailureReason(int code)
+{
+    switch (code) {
+    case 2: return QStringLiteral("ファイルが見つかりません。");
+    case 3: return QStringLiteral("この種類のファイルを開くプログラムが見つかりません。");
+    case 4: return QStringLiteral("この種類のファイルを開くプログラムがないか、開けませんでした。");
+    default: return QStringLiteral("xdg-open が終了コード %1 で終わりました。").arg(code);
+    }
+}
+
+}  // namespace
+
+void OpenFileWithDesktop(const std::string& path, const std::function<void(const QString& reason)>& failed)
+{
+    const QString file = QFileInfo(FromCp(path)).absoluteFilePath();
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString head = QStringLiteral("ファイルを開けませんでした: %1\n").arg(file);
+    if (opener.isEmpty()) {
+        failed(head + QStringLiteral("ファイルを開くためのプログラム xdg-open がこのシステムにありません（xdg-utils を入れてください）。"));
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    // The opened program may write to its output for as long as it runs: nobody reads it here.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, clock, failed, head](int code, QProcess::ExitStatus status) {
+                         if (status == QProcess::NormalExit && code != 0 && clock->elapsed() < kOpenAnswerMs)
+                             failed(head + OpenFailureReason(code));
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed, head](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        failed(head + QStringLiteral("xdg-open を起動できませんでした。"));
+        process->deleteLater();
+    });
+    process->start(opener, {file});
+}
+
 }  // namespace kavio::qt

@@ -75,6 +75,13 @@ QString DecodeToolOutput(const std::string& bytes);
 // the desktop accepted it; callers may ignore it.
 bool ShellOpen(const std::string& path);
 
+// Opens a local file (code-page bytes) with the program the desktop gives its type, through
+// xdg-open, and calls `failed` with a message naming the file and the reason when that cannot
+// be done: no xdg-open on this system, or xdg-open answering within a few seconds that it found
+// no program for the type or could not open the file. A program that xdg-open started and that
+// ends later, whatever its end, is no failure to open.
+void OpenFileWithDesktop(const std::string& path, const std::function<void(const QString& reason)>& failed);
+
 // The program and arguments of a command line, as StartProcess and TCUIRedirect split it.
 QStringList SplitCommandLine(const std::string& commandLine);
 

@@ -58,6 +58,7 @@ private slots:
     void startWaitsAsAsked();
     void pollProcessesEventsAndCallsBack();
     void pollCancelLeavesTheChildRunning();
+    void openFailureIsSaid();
     void startFailureReturnsFalse_data();
     void startFailureReturnsFalse();
     void shellOpenPassesUrls();
@@ -262,6 +263,48 @@ void ProcessRunnerTest::decodesOutput()
     QCOMPARE(DecodeToolOutput("\xE8\xA1\xA8 ok"), QStringLiteral("表 ok"));
     QCOMPARE(DecodeToolOutput("\x95\x5C ok"), QStringLiteral("表 ok"));
     QCOMPARE(DecodeToolOutput(""), QString());
+}
+
+// Catches a file that no program opens going unreported (the desktop's opener answers at once
+// with its exit code), an opened file reported as a failure, and a system without an opener.
+// The openers on PATH stand in for xdg-open's answers.
+void ProcessRunnerTest::openFailureIsSaid()
+{
+    test::TempDir dir;
+    const std::string file = dir / "note.zzz";
+    test::WriteRaw(file, "x");
+    const QByteArray path = qgetenv("PATH");
+    struct Case {
+        const char* what;
+        const char* opener;  // the script of xdg-open; null: none on PATH
+        const char* reason;  // part of the message; null: no message
+    };
+    const Case cases[] = {
+        {"no program for the type", "exit 3", "開くプログラムが見つかりません"},
+        {"the opener could not open it", "exit 4", "開けませんでした"},
+        {"opened", "exit 0", nullptr},
+        {"no opener at all", nullptr, "xdg-open がこのシステムにありません"},
+    };
+    for (const Case& c : cases) {
+        const std::string bin = dir / (std::string("bin-") + std::to_string(&c - cases));
+        std::filesystem::create_directories(bin);
+        if (c.opener) {
+            test::WriteRaw(bin + "/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        qputenv("PATH", QByteArray::fromStdString(bin));
+        QStringList said;
+        OpenFileWithDesktop(file, [&said](const QString& reason) { said.append(reason); });
+        qputenv("PATH", path);
+        if (c.reason) {
+            QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 5000);
+            QVERIFY2(said.front().contains(QString::fromUtf8(c.reason)), qPrintable(said.front()));
+            QVERIFY2(said.front().contains(QStringLiteral("note.zzz")), c.what);
+        } else {
+            QTest::qWait(500);
+            QVERIFY2(said.isEmpty(), c.what);
+        }
+    }
 }
 
 QTEST_MAIN(ProcessRunnerTest)
