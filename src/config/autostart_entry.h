@@ -6,8 +6,8 @@ namespace kavio {
 
 struct SystemEnvironment;
 
-// The entry that starts Kavio when the user logs on: "kavio.desktop" in the autostart folder of
-// the freedesktop autostart specification ($XDG_CONFIG_HOME/autostart, by default
+// The entry that starts Kavio when the user logs on: "kavio.desktop" in the folder that
+// freedesktop desktops start programs from ($XDG_CONFIG_HOME/autostart, by default
 // ~/.config/autostart). The preferences dialog and `kavio --autostart on|off` both go through
 // this class. The entry is a UTF-8 desktop entry that runs the program at `executablePath`.
 class TAutostartEntry {
