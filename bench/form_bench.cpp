@@ -157,21 +157,25 @@ void PrintKeystrokeParts(FormFixture& fixture, const std::string& path, double w
     alone.SetLines(memo.GetLines());
     alone.SetSelection(alone.ByteLength() / 2, 0);
     std::vector<double> edit, read, lines, marks;
+    constexpr uint16_t kAnyMark = 0xFFFF;
     for (int i = 0; i < 5; ++i) {
         edit.push_back(Milliseconds([&] { TypeX(&alone); }));
         edit.push_back(Milliseconds([&] { Backspace(&alone); }));
-        read.push_back(Milliseconds([&] { TPageDetails details(path); }));
+        read.push_back(Milliseconds([&] {
+            TPageDetails details;
+            details.LoadHeader(path);
+        }));
         lines.push_back(Milliseconds([&] { memo.GetLines(); }));
         marks.push_back(Milliseconds([&] {
-            const int count = memo.LineCount();
-            for (int line = 0; line < count; ++line)
+            for (int line = memo.NextMarkedLine(0, kAnyMark); line >= 0;
+                 line = memo.NextMarkedLine(line + 1, kAnyMark))
                 memo.RowMarkSet(memo.FirstRowOfLine(line));
         }));
     }
-    std::printf("  parts: the memo pad's own edit %.2f ms, reading and parsing the present page file "
-                "%.2f ms, the editor's lines in the code page %.2f ms, the row marks of all %d lines "
+    std::printf("  parts: the memo pad's own edit %.2f ms, reading the present page file's header "
+                "%.2f ms, the editor's lines in the code page %.2f ms, the marked lines' marks "
                 "%.2f ms, writing the file (floor) %.2f ms\n",
-                Median(edit), Median(read), Median(lines), memo.LineCount(), Median(marks), writeMs);
+                Median(edit), Median(read), Median(lines), Median(marks), writeMs);
 }
 
 void Keystrokes(FormFixture& fixture)
@@ -180,8 +184,9 @@ void Keystrokes(FormFixture& fixture)
         const char* name;
         int page;
         int pairs;  // each pair is two keystrokes (x, then Backspace) and two floor writes
+        const char* goal;
     };
-    const Case cases[] = {{"10 KB", 1, 100}, {"100 KB", 2, 50}, {"1 MB", 3, 15}};
+    const Case cases[] = {{"10 KB", 1, 100, "<= 2x"}, {"100 KB", 2, 50, "<= 1.5x"}, {"1 MB", 3, 15, "<= 2x"}};
     QWidget* memo = fixture.Form().MemoPad;
     const std::string floorPath = fixture.Folder() + "floor.memo";
     for (const Case& c : cases) {
@@ -205,7 +210,7 @@ void Keystrokes(FormFixture& fixture)
         }
         if (ReadBytes(path) != before)
             Fail("the " + std::string(c.name) + " page file does not hold the text after typing");
-        PrintFigure(std::string("keystroke ") + c.name, Median(keys), Median(floors), "ms", "<= 2x");
+        PrintFigure(std::string("keystroke ") + c.name, Median(keys), Median(floors), "ms", c.goal);
         if (c.page == 3)
             PrintKeystrokeParts(fixture, path, Median(floors));
     }

@@ -57,6 +57,7 @@ void TEditorExMain::SetDocumentStamp(const std::string& stamp)
 // What Scintilla keeps per document and the pad's own view of the text are set anew.
 void TEditorExMain::switchDocument(const QsciDocument& next)
 {
+    settleEdit();
     setDocument(next);
     // Tabs and indentation belong to the document in Scintilla.
     SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(m_tabSpaceCount));

@@ -168,9 +168,13 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     applyStyles();
     applyMarks();
 
+    // Only the announcements before an edit are asked for: with the notices after an edit, the
+    // component's accessibility layer counts every character before the edit to report its
+    // offset, and a keystroke near the end of a 1 MB page took milliseconds.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int linesAdded, int, int,
-                   int, int, int) { onModified(position, type, text, length, linesAdded); });
+            [this](int position, int type, const char* text, int length, int, int, int, int, int,
+                   int) { onModified(position, type, text, length); });
     connect(this, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit leftMarginClicked(line); });
     connect(this, &QsciScintillaBase::SCN_DOUBLECLICK, this,
@@ -180,33 +184,63 @@ TEditorExMain::TEditorExMain(QWidget* parent)
 
 TEditorExMain::~TEditorExMain() = default;
 
-void TEditorExMain::onModified(int position, int type, const char* text, int length, int linesAdded)
+void TEditorExMain::onModified(int position, int type, const char* /*text*/, int length)
 {
+    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    // The document now holds what the previous edit left.
+    settleEdit();
+    PendingEdit edit;
+    edit.position = position;
+    edit.linesBefore = lines();
+    edit.fixing = m_fixing;
     if (type & SC_MOD_BEFOREDELETE) {
         dropMarksOfDeletedLines(position, length);
-        return;
-    }
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
-        return;
-    updateLineCache(position, linesAdded);
-    m_modified = true;
-    if (text) {
-        int bytes = CpLength(text, length);
-        m_docBytes += (type & SC_MOD_INSERTTEXT) ? bytes : -bytes;
+        const std::string gone = textRange(position, position + length);
+        edit.bytes = -CpLength(gone.data(), static_cast<int>(gone.size()));
     } else {
-        recountBytes();
+        // The announcement carries no text: it is read from the document once it is there.
+        edit.insert = true;
+        edit.length = length;
+        // Undo and redo bring back what was there; correcting it again would trap undo in a
+        // loop. Text the pad inserts from code-page bytes holds nothing to correct.
+        edit.check = !(type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) && !m_insertingCp;
     }
-    if (m_fixing)
+    m_edit = edit;
+}
+
+void TEditorExMain::settleEdit()
+{
+    if (!m_edit)
         return;
-    // Undo and redo bring back what was there; correcting it again would trap undo in a loop.
-    // Text the pad inserts from code-page bytes holds nothing to correct.
-    if ((type & SC_MOD_INSERTTEXT) && !(type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) && text &&
-        !m_insertingCp &&
-        ShownText(std::string_view(text, length), nullptr) != std::string_view(text, length))
+    const PendingEdit edit = *m_edit;
+    m_edit.reset();
+    const int linesAdded = lines() - edit.linesBefore;
+    updateLineCache(edit.position, linesAdded);
+    m_modified = true;
+    bool toCorrect = false;
+    if (edit.insert) {
+        const std::string text = textRange(edit.position, edit.position + edit.length);
+        m_docBytes += CpLength(text.data(), static_cast<int>(text.size()));
+        toCorrect = edit.check && ShownText(text, nullptr) != text;
+    } else {
+        m_docBytes += edit.bytes;
+    }
+    if (edit.fixing)
+        return;
+    if (toCorrect)
         m_needsFix = true;
     if (linesAdded != 0)
         m_linesChanged = true;
-    markChanged(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position)), linesAdded);
+    markChanged(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, edit.position)), linesAdded);
+}
+
+// Readers see the pad's state with the last edit taken in; taking it in changes nothing a
+// reader could tell apart from an edit taken in at once.
+void TEditorExMain::settled() const
+{
+    if (m_edit)
+        const_cast<TEditorExMain*>(this)->settleEdit();
 }
 
 // What the editor shows of `utf8`: the characters the code page holds ("?" for the others) with
@@ -233,6 +267,7 @@ void TEditorExMain::markChanged(int line, int linesAdded)
 
 void TEditorExMain::flushPending()
 {
+    settleEdit();
     if (m_updateDepth > 0)
         return;
     if (m_dirtyFirst >= 0) {
@@ -334,11 +369,13 @@ void TEditorExMain::paste()
 // and a page is saved at every change.
 bool TEditorExMain::Modified() const
 {
+    settled();
     return m_modified;
 }
 
 void TEditorExMain::SetModified(bool modified)
 {
+    settleEdit();
     m_modified = modified;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -119,7 +120,7 @@ public:
 
     // The whole text in bytes, each logical line with its CR LF (== JoinLines(GetLines()).size()).
     // Kept up to date on every change at the cost of the change.
-    int ByteLength() const { return m_docBytes + (length() > 0 ? 2 : 0); }
+    int ByteLength() const;
     std::string TextCp() const;  // lines joined by CR LF, without one after the last
 
     // Selection in code-page byte offsets.
@@ -300,7 +301,9 @@ private:
     void groupTyping(const QString& typed);
     void breakUndoGroup();
     void switchDocument(const QsciDocument& next);
-    void onModified(int position, int type, const char* text, int length, int linesAdded);
+    void onModified(int position, int type, const char* text, int length);
+    void settleEdit();
+    void settled() const;
     void fixUnencodable(int firstLine, int lastLine);
     QString ShownString(const QString& text);
     static std::string ShownFromCp(std::string_view bytes);
@@ -336,6 +339,18 @@ private:
     MemoLexer* m_lexer = nullptr;
     std::function<void(const QUrl&)> m_urlOpener;
     int m_docBytes = 0;  // code-page bytes of the document, each LF counted as 2
+    // The edit the editor announced last; what it did to the lines is taken in by settleEdit()
+    // once it has happened (at the next announcement, or when anything reads the pad's state).
+    struct PendingEdit {
+        int position = 0;
+        int length = 0;       // bytes inserted (read once they are in the document)
+        int bytes = 0;        // code-page bytes deleted, as a negative number
+        int linesBefore = 0;  // the document's line count before the edit
+        bool insert = false;
+        bool check = false;   // inserted text that may hold characters to correct
+        bool fixing = false;  // made while correcting such characters
+    };
+    std::optional<PendingEdit> m_edit;
     // The lines in the code page, kept beside the document so that reading the whole text after
     // a keystroke converts only the lines it changed. An entry is converted when first read
     // after its line changed (m_cpValid 0); edits insert and remove entries with their lines.

@@ -143,6 +143,12 @@ int TEditorExMain::CpLength(const char* utf8, int length)
     return bytes;
 }
 
+int TEditorExMain::ByteLength() const
+{
+    settled();
+    return m_docBytes + (length() > 0 ? 2 : 0);
+}
+
 void TEditorExMain::recountBytes()
 {
     std::string all = textRange(0, length());
@@ -228,6 +234,7 @@ void TEditorExMain::updateLineCache(int position, int linesAdded)
 // one run.
 void TEditorExMain::fillLineCache() const
 {
+    settled();
     const int count = lines();
     if (static_cast<int>(m_cpLines.size()) != count) {
         const std::string bytes = cp932::FromUtf8(textRange(0, length())).bytes;
@@ -398,6 +405,7 @@ void TEditorExMain::SetSelTextCp(const std::string& text)
     const std::string lf = WithLfLineEnds(text);
     BeginUpdate();
     replaceSelectionWith(cp932::ToUtf8(lf));
+    settleEdit();
     // A text replaced whole (a page set through the API) gives its lines in the code page at
     // once, so they need not be converted back for the page file.
     if (whole && length() > 0) {
