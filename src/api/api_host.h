@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/api_protocol.h"
+
 #include <optional>
 #include <string>
 
@@ -18,6 +20,9 @@ public:
 
     // The memo pad's whole text, with a final line break only when the text has one.
     virtual std::string Text() const = 0;
+    // Text() as a reply carries it, each line break a single CR (ToWireText); a host that keeps
+    // the lines builds it from them in one pass.
+    virtual std::string WireText() const { return ToWireText(Text()); }
     virtual void SetText(const std::string& text) = 0;
     // Length of Text() in bytes; kept up to date by the editor, so reading it is cheap.
     virtual long TextLength() const = 0;

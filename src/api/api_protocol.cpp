@@ -55,6 +55,22 @@ std::string ToWireText(std::string text)
     return text;
 }
 
+std::string WireTextOfLines(const std::vector<std::string>& lines)
+{
+    size_t size = lines.size() + 2;
+    for (const std::string& line : lines)
+        size += line.size();
+    std::string text;
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // A line holds no LF: each CR LF between the lines becomes its CR.
+        if (i > 0)
+            text += '\r';
+        text += lines[i];
+    }
+    return text;
+}
+
 std::string FromWireText(std::string text)
 {
     // Grows: every CR takes a LF after it, so the runs move back from the end.

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The API's line protocol: fixed lines, admission by address, the text conversions that keep
 // CR LF free for framing, and the splitting of a request line.
@@ -36,6 +37,9 @@ bool AdmitClient(const std::string& address, const ApiAccess& access);
 // Every CR LF becomes CR, then every remaining LF becomes CR: a text fits in one reply line.
 // Both convert the string they are given; move a large text in to spare a copy.
 std::string ToWireText(std::string text);
+// The same as ToWireText of the lines joined by CR LF, built in one pass with room left for the
+// reply's line end.
+std::string WireTextOfLines(const std::vector<std::string>& lines);
 // Every CR becomes CR LF.
 std::string FromWireText(std::string text);
 

@@ -81,7 +81,7 @@ std::string TKavioAPI::GetPersonalDir(std::string)
 
 std::string TKavioAPI::GetText(std::string)
 {
-    return ToWireText(m_host.Text());
+    return m_host.WireText();
 }
 
 std::string TKavioAPI::SetText(std::string argument)

@@ -3,6 +3,8 @@
 
 #include "app/kavio_form.h"
 
+#include "api/api_protocol.h"
+
 #include "config/globals.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
@@ -28,6 +30,11 @@ std::string TKavioForm::PersonalDir() const
 std::string TKavioForm::Text() const
 {
     return MemoPad->TextCp();
+}
+
+std::string TKavioForm::WireText() const
+{
+    return WireTextOfLines(MemoPad->GetLines());
 }
 
 // Text from a client reaches only a page that is shown and can be written; otherwise the

@@ -73,6 +73,21 @@ TEST(ApiProtocol, WireText)
     EXPECT_EQ(FromWireText(ToWireText("x\r\ny\r\n")), "x\r\ny\r\n");
 }
 
+// The reply built from the memo pad's lines is the reply built from its CR LF text.
+TEST(ApiProtocol, WireTextOfLinesMatchesTheJoinedText)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {""}, {"A"}, {"A", "B"}, {"A", ""}, {"", "", ""},
+        {"ends in CR\r", "next"}, {"x", "last CR\r"}, {"\r", "\r"}, {"\x83\x5c", "\x83"},
+    };
+    for (const auto& lines : cases) {
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i)
+            joined += (i > 0 ? "\r\n" : "") + lines[i];
+        EXPECT_EQ(WireTextOfLines(lines), ToWireText(joined)) << joined;
+    }
+}
+
 TEST(ApiProtocol, RequestLineSplitsAtFirstSpaceOnly)
 {
     struct Case {
