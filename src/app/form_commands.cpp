@@ -121,10 +121,10 @@ void TKavioForm::CreateActions()
               [this] { FindExecute(false); });
     AddAction(QStringLiteral("FindNext"), QStringLiteral("次を検索(&N)"),
               QStringLiteral("次を検索|次の検索結果に移動します。"), key(Qt::Key_F3),
-              [this] { FindBar->Find(true); });
+              [this] { FindBarNow().Find(true); });
     AddAction(QStringLiteral("FindPrevious"), QStringLiteral("前を検索(&V)"),
               QStringLiteral("前を検索|前の検索結果に移動します。"), key(Qt::SHIFT | Qt::Key_F3),
-              [this] { FindBar->Find(false); });
+              [this] { FindBarNow().Find(false); });
     AddAction(QStringLiteral("Replace"), QStringLiteral("置換(&H)..."),
               QStringLiteral("置換|開いているページの文字列を置換します。"), key(Qt::CTRL | Qt::Key_H),
               [this] { FindExecute(true); });
@@ -343,7 +343,7 @@ void TKavioForm::FindExecute(bool replace)
         MemoPad->getCursorPosition(&line, &index);
         text = MemoPad->wordAtLineIndex(line, index);
     }
-    FindBar->Open(replace, text);
+    FindBarNow().Open(replace, text);
 }
 
 // One search window for the run; it searches the books as they are when a search starts.

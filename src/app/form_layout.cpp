@@ -297,9 +297,7 @@ QWidget* TKavioForm::BuildPadPanel()
     MemoPad = new TEditorExMain(padArea);
     MemoPad->setObjectName(QStringLiteral("MemoPad"));
     padLayout->addWidget(MemoPad, 1);
-    FindBar = new TFindBar(*MemoPad, padArea);
-    padLayout->addWidget(FindBar);
-    connect(MemoPad, &TEditorExMain::findQueryChanged, FindBar, &TFindBar::ShowQuery);
+    m_padAreaLayout = padLayout;
     MemoPad->viewport()->installEventFilter(this);
     // The horizontal scroll bar shows only for lines wider than the pad.
     MemoPad->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
@@ -337,6 +335,17 @@ QWidget* TKavioForm::BuildPadPanel()
         HintLabel->setText(QStringLiteral("保存できない文字は「?」に置き換えました。"));
     });
     return pad;
+}
+
+TFindBar& TKavioForm::FindBarNow()
+{
+    if (!FindBar) {
+        FindBar = new TFindBar(*MemoPad, MemoPad->parentWidget());
+        m_padAreaLayout->addWidget(FindBar);
+        connect(MemoPad, &TEditorExMain::findQueryChanged, FindBar, &TFindBar::ShowQuery);
+        FindBar->ShowQuery();
+    }
+    return *FindBar;
 }
 
 QWidget* TKavioForm::BuildPanelBar()

@@ -3,6 +3,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/first_frame.h"
+
 #include "api/api_server.h"
 #include "base/shortcut_text.h"
 #include "controls/cute_splitter.h"
@@ -208,7 +210,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
         m_globalHotkey->LoadHotkeys(ini, std::string(settings::kHotkeys));
     } catch (const EKavioError& e) {
         // After the window is up, so that the box is not hidden under it.
-        QTimer::singleShot(0, this, [this, message = QString::fromStdString(e.what())] {
+        m_firstFrame->Defer([this, message = QString::fromStdString(e.what())] {
             ShowErrorNotice(message, this, QStringLiteral("hotkeys"));
         });
     }

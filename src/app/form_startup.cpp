@@ -5,6 +5,7 @@
 #include "app/kavio_form.h"
 
 #include "api/api_server.h"
+#include "app/first_frame.h"
 #include "app/outside_changes.h"
 #include "config/autostart_entry.h"
 #include "base/codepage.h"
@@ -49,6 +50,7 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     m_playSound = std::make_unique<TPlaySound>(sound ? std::move(sound) : MakeDesktopSoundOutput());
     AddMainWindowSoundEvents(*m_playSound);
     setWindowTitle(QStringLiteral("Kavio"));
+    m_firstFrame = new TFirstFrame(*this);
     BuildWidgets();
     CreateActions();
     CreateNotebookActions();
@@ -201,7 +203,7 @@ void TKavioForm::ReportLoadProblems(const std::vector<TLoadProblem>& problems)
     if (m_pendingProblems.isEmpty() || m_problemsQueued)
         return;
     m_problemsQueued = true;
-    QTimer::singleShot(0, this, [this] {
+    m_firstFrame->Defer([this] {
         m_problemsQueued = false;
         // Start-up shows them when it is done (the window is then up).
         if (m_pendingProblems.isEmpty() || m_destroyed || !m_initialized)

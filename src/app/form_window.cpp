@@ -6,6 +6,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/first_frame.h"
+
 #include "controls/command_images.h"
 #include "controls/cute_splitter.h"
 #include "controls/frame_controls.h"
@@ -76,10 +78,14 @@ void TKavioForm::SetWindowHidden(bool hide, bool sound)
 
 void TKavioForm::ShowAtStart()
 {
-    if (!m_startHidden)
+    if (!m_startHidden) {
         show();
-    else if (m_settings.ShowTaskBar)
+        m_firstFrame->Arm();
+        return;
+    }
+    if (m_settings.ShowTaskBar)
         showMinimized();
+    m_firstFrame->Release();
 }
 
 void TKavioForm::BringToFront()
@@ -129,7 +135,7 @@ void TKavioForm::EnsureWayBack()
     m_settings.ShowTaskBar = true;
     // The offscreen platform shows nothing to anyone.
     if (m_settings.ShowTaskTray && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        QTimer::singleShot(0, this, [this] {
+        m_firstFrame->Defer([this] {
             ShowErrorNotice(QStringLiteral("通知領域 (タスクトレイ) が見つからないため、Kavio のアイコンを表示できません。\n"
                                            "隠したウィンドウに戻れるよう、今回はタスクバーにボタンを表示します。"
                                            "隠したウィンドウは、ホットキーや、Kavio をもう一度起動することでも表示できます。\n"

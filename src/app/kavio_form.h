@@ -30,6 +30,7 @@ class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace kavio {
 class TActivePage;
@@ -52,6 +53,7 @@ class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
 class TFindBar;
+class TFirstFrame;
 class TOutsideChanges;
 class TLibrarySearchDialog;
 class TGradientLabel;
@@ -114,7 +116,10 @@ public:
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
-    TFindBar* FindBar = nullptr;
+    TFindBar* FindBar = nullptr;  // made when it is first needed (null until then)
+    // The find bar under the memo pad, made hidden the first time a find command needs it: a
+    // bar nobody has opened costs the start-up nothing.
+    TFindBar& FindBarNow();
     TIndexListBox* cPageList = nullptr;
     TIndexListBox* cBookList = nullptr;
     QListWidget* ClipFileList = nullptr;
@@ -227,6 +232,7 @@ public:
     std::string AppDir() const override;
     std::string PersonalDir() const override;
     std::string Text() const override;
+    std::string WireText() const override;
     void SetText(const std::string& text) override;
     long TextLength() const override;
     std::string SelText() const override;
@@ -406,6 +412,8 @@ private:
     QMenu* m_movePagesMenu = nullptr;
     QMenu* m_toolMenu = nullptr;
     QGridLayout* m_padLayout = nullptr;
+    QVBoxLayout* m_padAreaLayout = nullptr;  // the memo pad, then the find bar once made
+    TFirstFrame* m_firstFrame = nullptr;     // start-up work that waits for the first frame
     QWidget* m_toolPanel = nullptr;
     QList<QWidget*> m_popupSources;
     QList<QToolBar*> m_popupBars;
