@@ -133,7 +133,6 @@ THelpViewer::THelpViewer(QWidget* owner)
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Kavio ヘルプ"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     m_browser->setObjectName(QStringLiteral("HelpText"));
     m_browser->setOpenExternalLinks(true);
     m_contents->setObjectName(QStringLiteral("HelpContents"));
@@ -240,10 +239,12 @@ void THelpViewer::adoptOwner(QWidget* owner)
 }
 
 // The help outlives the dialog or box it was asked from: it goes to the window that one
-// belonged to. Done while the owner hides, before a caller can destroy the owner with it.
+// belonged to. Done while the owner hides, before a caller can destroy the owner with it. The
+// main window keeps it while it hides to the notification area or closes at shut-down.
 bool THelpViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous())
+    if (watched == parentWidget() && watched != MainWindow() && event->type() == QEvent::Hide &&
+        !event->spontaneous())
         moveToNextOwner();
     return QDialog::eventFilter(watched, event);
 }
@@ -254,11 +255,7 @@ void THelpViewer::moveToNextOwner()
     QWidget* next = old ? old->parentWidget() : nullptr;
     while (next && !next->window()->isVisible())
         next = next->window()->parentWidget();
-    if (next)
-        next = next->window();
-    else if (QWidget* main = MainWindow(); main && main != old && main->isVisible())
-        next = main;
-    adoptOwner(next);
+    adoptOwner(next ? next->window() : MainWindow());
 }
 
 void THelpViewer::placeAgainWithFrame(QWidget* from)

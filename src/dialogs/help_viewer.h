@@ -17,8 +17,8 @@ namespace kavio::qt {
 // The window is a transient child of the window help was asked from, so that the window
 // manager keeps it above that window (also one that stays on top of the others), and so that a
 // modal dialog asking for help does not block it: Qt blocks every window outside the modal
-// dialog's own family. When that window closes, the help window moves to the window that one
-// belonged to (in the end the main window) and stays open. It is never modal itself, so it
+// dialog's own family. When that dialog or box closes, the help window moves to the window that
+// one belonged to (in the end the main window) and stays open. It is never modal itself, so it
 // never stands in for the application's modal dialog. Esc closes it.
 class THelpViewer : public QDialog {
     Q_OBJECT
