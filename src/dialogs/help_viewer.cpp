@@ -61,15 +61,19 @@ QString KeysTable()
             QStringList texts;
             for (const QKeySequence& key : keys)
                 texts << key.toString(QKeySequence::NativeText).toHtmlEscaped();
-            const QString tip = action->property("tooltip").toString();
+            const QString caption = PlainCaption(action->text());
+            // The tip says more than the caption where the caption is short ("左" of the page
+            // list's position); a tip that only repeats it is left out.
+            QString tip = action->property("tooltip").toString();
+            if (tip == caption)
+                tip.clear();
             rows += QStringLiteral("<tr><td class=\"key\">%1</td><td>%2</td><td>%3</td></tr>\n")
-                        .arg(texts.join(QStringLiteral("、")), PlainCaption(action->text()).toHtmlEscaped(),
-                             tip.toHtmlEscaped());
+                        .arg(texts.join(QStringLiteral("、")), caption.toHtmlEscaped(), tip.toHtmlEscaped());
         }
     }
     if (rows.isEmpty())
         return QStringLiteral("<p>(キーの一覧は、Kavio のウィンドウが開いているときに表示されます。)</p>");
-    return QStringLiteral("<table class=\"list\" cellspacing=\"0\" cellpadding=\"3\">"
+    return QStringLiteral("<table class=\"list\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">"
                           "<tr><th>キー</th><th>コマンド</th><th>説明</th></tr>\n%1</table>")
         .arg(rows);
 }
@@ -81,7 +85,7 @@ QString MacrosTable()
     for (const TToolArgumentPick& pick : ToolArgumentPicks())
         rows += QStringLiteral("<tr><td class=\"key\">%1</td><td>%2</td></tr>\n")
                     .arg(pick.Name.trimmed().toHtmlEscaped(), pick.Explanation.toHtmlEscaped());
-    return QStringLiteral("<table class=\"list\" cellspacing=\"0\" cellpadding=\"3\">"
+    return QStringLiteral("<table class=\"list\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">"
                           "<tr><th>マクロ</th><th>意味</th></tr>\n%1</table>")
         .arg(rows);
 }
