@@ -185,11 +185,10 @@ void TKavioForm::CreateNotebookActions()
               QStringLiteral("バージョン情報|バージョン情報を見ます。"), none,
               [this] { ShowDialog<TKavioAbout>(0, {}, {}, m_settings, this); })
         ->setIcon(CommandImage(15));
-    // There is no help file on this desktop: help stays disabled.
-    QAction* help = AddAction(QStringLiteral("HelpContents"), QStringLiteral("ヘルプ(&H)"),
-                              QStringLiteral("ヘルプを表示|ヘルプを表示します。"), Keys(Qt::Key_F1), nullptr);
-    help->setIcon(CommandImage(16));
-    help->setEnabled(false);
+    AddAction(QStringLiteral("HelpContents"), QStringLiteral("ヘルプ(&H)"),
+              QStringLiteral("ヘルプを表示|ヘルプを表示します。"), Keys(Qt::Key_F1),
+              [this] { ShowHelpContext(-1, this); })
+        ->setIcon(CommandImage(16));
 }
 
 void TKavioForm::BuildMenus()

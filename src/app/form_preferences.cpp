@@ -73,7 +73,7 @@ void TKavioForm::SettingsExecute()
     try {
         m_globalHotkey->SetEnabled(true);
     } catch (const EKavioError& e) {
-        ShowErrorNotice(QString::fromStdString(e.what()), this, QStringLiteral("hotkeys"));
+        ShowErrorNotice(QString::fromStdString(e.what()), this, QStringLiteral("hotkeys"), help::kPreferencesHotkeys);
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -20,6 +20,7 @@
 #include "desktop/tray_icon.h"
 #include "desktop/win_shader.h"
 #include "desktop/window_placement.h"
+#include "dialogs/help_contexts.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/book_list.h"
@@ -200,7 +201,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
             m_portReported = true;
             ShowErrorBox(QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
                                         "API は開きません。"),
-                         this);
+                         this, help::kApi);
         }
     }
     m_apiServer->ApplySettings(api);
@@ -211,7 +212,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     } catch (const EKavioError& e) {
         // After the window is up, so that the box is not hidden under it.
         m_firstFrame->Defer([this, message = QString::fromStdString(e.what())] {
-            ShowErrorNotice(message, this, QStringLiteral("hotkeys"));
+            ShowErrorNotice(message, this, QStringLiteral("hotkeys"), help::kPreferencesHotkeys);
         });
     }
     // 10.-11. The sound files; the check command decides whether they play.

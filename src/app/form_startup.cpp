@@ -25,6 +25,7 @@
 #include "desktop/play_sound.h"
 #include "desktop/translucency.h"
 #include "desktop/tray_icon.h"
+#include "dialogs/help_contexts.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
@@ -62,7 +63,7 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     CreatePresence(std::move(hotkeys));
     m_apiServer = new TApiServer(*this, this);
     connect(m_apiServer, &TApiServer::listenFailed, this,
-            [this](const QString& message) { ShowErrorBox(message, this); });
+            [this](const QString& message) { ShowErrorBox(message, this, help::kApi); });
     // A request that fails is shown here too, in a box that holds nothing up: the API goes on
     // serving, and a client failing again and again makes one box, not many.
     connect(m_apiServer, &TApiServer::requestFailed, this, [this](const QString& message) {
@@ -263,7 +264,7 @@ void TKavioForm::RemoveToolTempFiles()
         fs::RemoveFile(ProgramDataDir + name);
 }
 
-void TKavioForm::Safely(const std::function<void()>& fn)
+void TKavioForm::Safely(const std::function<void()>& fn, int helpContext)
 {
     try {
         fn();
@@ -272,7 +273,7 @@ void TKavioForm::Safely(const std::function<void()>& fn)
         // that belongs to what the user does next.
         if (m_playSound)
             m_playSound->SkipNext = false;
-        ShowErrorBox(QString::fromStdString(e.what()), this);
+        ShowErrorBox(QString::fromStdString(e.what()), this, helpContext);
     }
 }
 

@@ -58,7 +58,7 @@ void TKavioForm::BuildToolsMenu(const TMemIniFileEx& ini)
         QAction* item = m_toolMenu->addAction(FromCp(caption));
         item->setData(QByteArray::fromStdString(hint));
         item->setStatusTip(FromCp(hint));
-        connect(item, &QAction::triggered, this, [this, hint] { Safely([this, hint] { RunTool(hint); }); });
+        connect(item, &QAction::triggered, this, [this, hint] { Safely([this, hint] { RunTool(hint); }, help::kToolList); });
     }
 }
 

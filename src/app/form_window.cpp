@@ -23,7 +23,10 @@
 #include "desktop/window_activity.h"
 #include "desktop/window_placement.h"
 #include "desktop/window_system.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
 #include "qt/error_box.h"
+#include "qt/help_button.h"
 #include "qt/main_window.h"
 
 #include <QAction>
@@ -107,7 +110,7 @@ void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
             Safely([this, &item] { HotkeyExecute(item); });
         };
     m_globalHotkey->OnFailed = [this](const std::string& message) {
-        ShowErrorNotice(QString::fromStdString(message), this, QStringLiteral("hotkeys"));
+        ShowErrorNotice(QString::fromStdString(message), this, QStringLiteral("hotkeys"), help::kPreferencesHotkeys);
     };
     m_trayIcon = new TTrayIcon(this);
     m_trayIcon->SetRButtonPopupMenu(m_popupMenu);
@@ -155,6 +158,8 @@ void TKavioForm::SetTopMost(bool on)
 void TKavioForm::CreateWindowBehaviour()
 {
     SetMainWindow(this);
+    // Error boxes of the layers below the help window open it through this handler.
+    SetHelpHandler([](int context, QWidget* from) { ShowHelpContext(context, from); });
     WatchMappedPosition(*this);
     m_shader = new TWinShader(this);
     m_shader->SetMinSize(m_titleBar->minimumHeight());

@@ -218,7 +218,7 @@ public:
     void SetTopMost(bool on);
     // Runs `fn` as the program's top-level handler does: an error is shown in the error box and
     // the program goes on.
-    void Safely(const std::function<void()>& fn);
+    void Safely(const std::function<void()>& fn, int helpContext = -1);
 
     // MainWindowPort.
     void ClipFilesClear() override;

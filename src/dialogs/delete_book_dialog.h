@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
 
 class QButtonGroup;
 class QLabel;
@@ -28,7 +29,7 @@ public:
     QLabel* InfoLabel() const { return m_infoLabel; }
     QButtonGroup* Choices() const { return m_choices; }
 
-    static constexpr int kHelpContext = 35;
+    static constexpr int kHelpContext = help::kDeleteBook;
 
 private:
     QLabel* m_infoLabel;

@@ -2,7 +2,7 @@
 
 #include "config/app_settings.h"
 #include "desktop/window_system.h"
-#include "dialogs/message_boxes.h"
+#include "dialogs/help_viewer.h"
 #include "qt/error_box.h"
 #include "qt/main_window.h"
 
@@ -102,7 +102,7 @@ void TKavioDialogBase::placeOverOwner()
 
 void ShowHelpContext(int context, QWidget* parent)
 {
-    ShowInformation(QStringLiteral("ヘルプファイルはありません。(ヘルプ番号 %1)").arg(context), parent);
+    THelpViewer::Open(context, parent);
 }
 
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, int helpContext)

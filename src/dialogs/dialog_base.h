@@ -55,8 +55,9 @@ private:
     bool m_placed = false;
 };
 
-// Help topics would open a help file; there is none on this platform, so the topic number is
-// shown in a short information box instead.
+// Opens the help window at the section of a help context (help_contexts.h), or at the top of
+// the manual for a negative one, over the window of `parent`. It takes input while `parent` is
+// a modal dialog, and closes nothing.
 void ShowHelpContext(int context, QWidget* parent = nullptr);
 
 // The dialogs' button row: OK (the default, accepts), "キャンセル" (rejects) and, with a help

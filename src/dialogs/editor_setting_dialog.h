@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
 
 #include <QStringList>
 
@@ -57,7 +58,8 @@ public:
     // The preview's six sample lines, as they are for the given comment start and quotation.
     static QStringList SampleLines(const QString& commenter, const QString& quotation);
 
-    static constexpr int kHelpOfTab[] = {31, 59, 63, 69, 76};
+    static constexpr int kHelpOfTab[] = {help::kEditorAction, help::kEditorMarks, help::kEditorTokens,
+                                         help::kEditorWordWrap, help::kEditorReserve};
 
 private:
     QWidget* BuildActionTab();

@@ -1,6 +1,8 @@
 #include "dialogs/message_boxes.h"
 
+#include "dialogs/dialog_base.h"
 #include "qt/error_box.h"
+#include "qt/help_button.h"
 #include "qt/main_window.h"
 
 #include <QApplication>
@@ -40,6 +42,7 @@ constexpr ButtonSpec kButtons[] = {
     {TMsgDlgBtn::mbNoToAll, "NoToAll", "すべていいえ(&O)"},
     {TMsgDlgBtn::mbYesToAll, "YesToAll", "すべてはい(&A)"},
 };
+// mbHelp is not among them: the help button is added after them when the box has a context.
 
 constexpr TMsgDlgBtn kDefaultOrder[] = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbOK,
                                         TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbAll,
@@ -93,9 +96,12 @@ struct TAnswer {
     bool Checked = false;
 };
 
-TAnswer RunBox(const QString& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons,
-               const QString& checkBoxCaption, TBeep beep, QWidget* parent)
+TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
+               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
 {
+    // Help is never an answer: it is no button of the answers, and one without a context
+    // could open nothing.
+    std::erase(buttons, TMsgDlgBtn::mbHelp);
     const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
     const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
@@ -105,7 +111,7 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, const std::vector<TMsgDlgB
         return {cancelButton ? *cancelButton : first, false};
     if (Hook()) {
         bool checked = false;
-        const bool yes = Hook()({type, text, checkBoxCaption}, checked);
+        const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
         const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
         return {chosen ? *chosen : first, checked};
     }
@@ -131,6 +137,9 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, const std::vector<TMsgDlgB
     // through that button.
     if (!cancelButton && added.size() == 1)
         box.setEscapeButton(added.front().first);
+
+    if (helpContext >= 0)
+        AddHelpButton(box, [&box, helpContext] { ShowHelpContext(helpContext, &box); });
 
     QCheckBox* checkBox = nullptr;
     if (!checkBoxCaption.isEmpty()) {
@@ -166,9 +175,9 @@ QString MessageTitle(TMsgDlgType type)
 }
 
 TMsgDlgBtn MessageDlg(const QString& text, TMsgDlgType type,
-                      const std::vector<TMsgDlgBtn>& buttons, QWidget* parent)
+                      const std::vector<TMsgDlgBtn>& buttons, QWidget* parent, int helpContext)
 {
-    return RunBox(text, type, buttons, QString(), TBeep::bpKind, parent).Button;
+    return RunBox(text, type, buttons, QString(), TBeep::bpKind, parent, helpContext).Button;
 }
 
 void ShowInformation(const QString& text, QWidget* parent)
@@ -187,7 +196,7 @@ TCheckedAnswer ConfirmWithCheckBox(const QString& text, const QString& checkBoxC
 {
     const TAnswer answer = RunBox(text, TMsgDlgType::mtConfirmation,
                                   {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, checkBoxCaption,
-                                  TBeep::bpNone, parent);
+                                  TBeep::bpNone, parent, -1);
     return {answer.Button == TMsgDlgBtn::mbYes, answer.Checked};
 }
 

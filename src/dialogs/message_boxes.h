@@ -36,12 +36,16 @@ TCheckedAnswer ConfirmWithCheckBox(const QString& text, const QString& checkBoxC
 // The buttons a message box can carry, in the order they appear, and the general box behind
 // the helpers above. The default button (Enter) is the first present of Yes, OK, YesToAll, All,
 // Retry; the cancel button (Esc, and the window's close button) is the first present of No,
-// Cancel, NoToAll, Abort, Ignore. Returns the button chosen. A box that has no help file to open
-// carries no help button.
+// Cancel, NoToAll, Abort, Ignore. Returns the button chosen.
+//
+// A box given a help context (0 or more) carries "ヘルプ(&H)" last, whether or not mbHelp is
+// listed; it opens the help at that context over the box and closes nothing, so it is never
+// the answer. mbHelp without a context adds nothing: there would be nothing to open.
 enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll,
-                        mbNoToAll, mbYesToAll };
+                        mbNoToAll, mbYesToAll, mbHelp };
 TMsgDlgBtn MessageDlg(const QString& text, TMsgDlgType type,
-                      const std::vector<TMsgDlgBtn>& buttons, QWidget* parent = nullptr);
+                      const std::vector<TMsgDlgBtn>& buttons, QWidget* parent = nullptr,
+                      int helpContext = -1);
 
 // Tests answer the boxes instead of a user. While a hook is set, no box is shown: the hook gets
 // the kind and the text and returns the answer (Yes/OK = true; the check box state through
@@ -50,6 +54,7 @@ struct TMessageRequest {
     TMsgDlgType Type;
     QString Text;
     QString CheckBoxCaption;  // empty unless a check box is asked for
+    int HelpContext = -1;     // the box's help context, -1 for none
 };
 using TMessageHook = std::function<bool(const TMessageRequest& request, bool& checked)>;
 // For MessageDlg a true answer picks the default button and false the cancel button (the first

@@ -4,6 +4,7 @@
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
 
 #include <QRect>
 
@@ -82,9 +83,9 @@ public:
     void accept() override;
     void done(int result) override;
 
-    static constexpr int kHelpBasic = 17;
-    static constexpr int kHelpLook = 19;
-    static constexpr int kHelpHotkeys = 27;
+    static constexpr int kHelpBasic = help::kPreferencesBasic;
+    static constexpr int kHelpLook = help::kPreferencesLook;
+    static constexpr int kHelpHotkeys = help::kPreferencesHotkeys;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

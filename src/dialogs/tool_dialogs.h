@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
 
 #include <QString>
 
@@ -57,7 +58,7 @@ public:
     // dialog stays open with its rows, so nothing typed is lost.
     void accept() override;
 
-    static constexpr int kHelpContext = 84;
+    static constexpr int kHelpContext = help::kToolList;
 
 private:
     void updateButtons();
@@ -95,7 +96,7 @@ public:
     // control characters.
     void accept() override;
 
-    static constexpr int kHelpContext = 85;
+    static constexpr int kHelpContext = help::kToolProperty;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "qt/error_box.h"
 
+#include "qt/help_button.h"
 #include "qt/main_window.h"
 
 #include <QApplication>
@@ -24,17 +25,27 @@ bool g_sessionEnding = false;
 
 // A box without a parent would be a window of its own, which the window manager may put behind
 // a main window that stays on top: the main window then looks frozen.
-QMessageBox* MakeBox(const QString& message, QWidget* parent)
+QMessageBox* MakeBox(const QString& message, QWidget* parent, int helpContext)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("エラー"), message,
                                 QMessageBox::Ok, DialogOwner(parent));
     box->setTextFormat(Qt::PlainText);
+    if (helpContext >= 0 && HelpHandler()) {
+        // With a second button the box no longer knows by itself that OK is what Enter, Esc and
+        // the close button mean.
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+        AddHelpButton(*box, [box, helpContext] {
+            if (HelpHandler())
+                HelpHandler()(helpContext, box);
+        });
+    }
     return box;
 }
 
 }  // namespace
 
-void ShowErrorBox(const QString& message, QWidget* parent)
+void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
 {
     if (Hook()) {
         Hook()(message);
@@ -45,14 +56,14 @@ void ShowErrorBox(const QString& message, QWidget* parent)
         return;
     }
     QApplication::beep();
-    std::unique_ptr<QMessageBox> box(MakeBox(message, parent));
+    std::unique_ptr<QMessageBox> box(MakeBox(message, parent, helpContext));
     box->exec();
 }
 
-void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group)
+void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, int helpContext)
 {
     if (Hook() || g_sessionEnding) {
-        ShowErrorBox(message, parent);
+        ShowErrorBox(message, parent, helpContext);
         return;
     }
     static QHash<QString, QPointer<QMessageBox>> open;
@@ -66,7 +77,7 @@ void ShowErrorNotice(const QString& message, QWidget* parent, const QString& gro
         }
     }
     QApplication::beep();
-    QMessageBox* box = MakeBox(message, parent);
+    QMessageBox* box = MakeBox(message, parent, helpContext);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

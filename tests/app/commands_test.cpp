@@ -3,6 +3,7 @@
 #include "form_fixture.h"
 
 #include "dialogs/dialog_base.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/page_title_dialog.h"
 #include "storage/book_details.h"
 
@@ -364,6 +365,27 @@ private slots:
         QCOMPARE(m_errors.size(), 1);
         m_errors.clear();
         QVERIFY(m_form->isEnabled());
+    }
+
+    // F1 works from the window: the command is enabled also after the idle rules ran, opens
+    // the manual at its top beside the window, and the manual's key table lists the window's
+    // own commands with their keys.
+    void helpFromTheWindow()
+    {
+        Start();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(Enabled("HelpContents"));
+        QCOMPARE(m_form->Action(QStringLiteral("HelpContents"))->shortcut(), QKeySequence(Qt::Key_F1));
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_F1);
+        THelpViewer* viewer = THelpViewer::Instance();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->OpenedAnchor(), QString());
+        QCOMPARE(viewer->parentWidget(), m_form.get());
+        const QString html = THelpViewer::DocumentHtml();
+        QVERIFY(html.contains(QStringLiteral("<td class=\"key\">F2</td><td>ページタイトル</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td class=\"key\">F1</td><td>ヘルプ</td>")));
+        delete viewer;
     }
 };
 

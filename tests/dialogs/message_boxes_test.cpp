@@ -1,5 +1,11 @@
 #include "dialogs/message_boxes.h"
 
+#include "dialogs/dialog_base.h"
+#include "dialogs/help_contexts.h"
+#include "dialogs/help_viewer.h"
+#include "qt/error_box.h"
+#include "qt/help_button.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
@@ -160,6 +166,114 @@ private slots:
         });
         ShowInformation(QStringLiteral("Kavioはもう起動しています。"));
         QCOMPARE(okText, QStringLiteral("OK"));
+    }
+
+    // A box with a help context: "ヘルプ(&H)" comes last, opens the help at the context and
+    // leaves the box waiting; Enter and Esc still give the box's own answers. Catches a help
+    // button that closes the box (and so answers it), that is taken as the default, or that
+    // takes Esc away from the box.
+    void helpButtonOpensHelpAndLeavesTheBoxOpen_data()
+    {
+        QTest::addColumn<std::vector<TMsgDlgBtn>>("buttons");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<TMsgDlgBtn>("answer");
+        using B = TMsgDlgBtn;
+        using V = std::vector<TMsgDlgBtn>;
+        QTest::newRow("ok, Esc") << V{B::mbOK} << int(Qt::Key_Escape) << B::mbOK;
+        QTest::newRow("yes/no/help, Enter") << V{B::mbYes, B::mbNo, B::mbHelp} << int(Qt::Key_Return) << B::mbYes;
+        QTest::newRow("yes/no, Esc") << V{B::mbYes, B::mbNo} << int(Qt::Key_Escape) << B::mbNo;
+        QTest::newRow("abort/retry/ignore, Enter")
+            << V{B::mbAbort, B::mbRetry, B::mbIgnore} << int(Qt::Key_Return) << B::mbRetry;
+    }
+    void helpButtonOpensHelpAndLeavesTheBoxOpen()
+    {
+        QFETCH(std::vector<TMsgDlgBtn>, buttons);
+        QFETCH(int, key);
+        QFETCH(TMsgDlgBtn, answer);
+        bool checked = false;
+        OnModal([&](QWidget* box) {
+            [&] {
+                auto* help = box->findChild<QPushButton*>(QStringLiteral("Help"));
+                QVERIFY(help);
+                QCOMPARE(help->text(), QStringLiteral("ヘルプ(&H)"));
+                QVERIFY(!help->isDefault());
+                for (QPushButton* other : box->findChildren<QPushButton*>())
+                    QVERIFY(other == help || other->mapTo(box, QPoint()).x() < help->mapTo(box, QPoint()).x());
+                help->click();
+                THelpViewer* viewer = THelpViewer::Instance();
+                QVERIFY(viewer && viewer->isVisible());
+                QCOMPARE(viewer->OpenedAnchor(), THelpViewer::AnchorOf(help::kApi));
+                QVERIFY(box->isVisible());
+                QCOMPARE(QApplication::activeModalWidget(), box);
+                checked = true;
+            }();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("ポート 8200 を開けません。"), TMsgDlgType::mtError, buttons, nullptr,
+                            help::kApi),
+                 answer);
+        QVERIFY(checked);
+        // The help outlives the box it was asked from.
+        QVERIFY(THelpViewer::Instance() && THelpViewer::Instance()->isVisible());
+        delete THelpViewer::Instance();
+    }
+
+    // Help needs a context: mbHelp alone adds no button and is never an answer; the hook sees
+    // the context a box has.
+    void helpWithoutContextAndThroughTheHook()
+    {
+        bool hasHelp = true;
+        OnModal([&](QWidget* box) {
+            hasHelp = box->findChild<QPushButton*>(QStringLiteral("Help")) != nullptr;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("t"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbHelp, TMsgDlgBtn::mbOK}),
+                 TMsgDlgBtn::mbOK);
+        QVERIFY(!hasHelp);
+
+        QList<int> contexts;
+        SetMessageHook([&](const TMessageRequest& r, bool&) {
+            contexts.append(r.HelpContext);
+            return false;
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("t"), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbHelp, TMsgDlgBtn::mbOK},
+                            nullptr, help::kPreferencesHotkeys),
+                 TMsgDlgBtn::mbOK);
+        ShowInformation(QStringLiteral("t"));
+        QCOMPARE(contexts, (QList<int>{help::kPreferencesHotkeys, -1}));
+    }
+
+    // The error boxes below the dialogs reach the help through the handler the program sets:
+    // the notice (which does not wait) and the modal box both keep OK for Enter, Esc and the
+    // close button once they carry a second button.
+    void errorBoxesOfferHelp()
+    {
+        SetHelpHandler([](int context, QWidget* from) { ShowHelpContext(context, from); });
+        ShowErrorNotice(QStringLiteral("ホットキーを登録できません。"), nullptr, QStringLiteral("hotkeys"),
+                        help::kPreferencesHotkeys);
+        QMessageBox* notice = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                notice = box;
+        QVERIFY(notice);
+        notice->findChild<QPushButton*>(QStringLiteral("Help"))->click();
+        QCOMPARE(THelpViewer::Instance()->OpenedAnchor(), THelpViewer::AnchorOf(help::kPreferencesHotkeys));
+        QVERIFY(notice->isVisible());
+        QTest::keyClick(notice, Qt::Key_Escape);
+        QVERIFY(!notice->isVisible());
+
+        bool closedByEsc = false;
+        OnModal([&](QWidget* box) {
+            QVERIFY(box->findChild<QPushButton*>(QStringLiteral("Help")));
+            QTest::keyClick(box, Qt::Key_Escape);
+            closedByEsc = !box->isVisible();
+            if (!closedByEsc)
+                static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+        });
+        ShowErrorBox(QStringLiteral("ツールを起動できません。"), nullptr, help::kToolList);
+        QVERIFY(closedByEsc);
+        SetHelpHandler({});
+        delete THelpViewer::Instance();
     }
 };
 

@@ -13,11 +13,13 @@
 #include "controls/frame_controls.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/preference_dialog.h"
 #include "dialogs/shortcut_edit.h"
 #include "qt/error_box.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -521,6 +524,54 @@ private slots:
                                 .arg(dialog.frameGeometry().y())
                                 .arg(dialog.frameGeometry().width())
                                 .arg(dialog.frameGeometry().height())));
+    }
+
+    // Help of a tab while the dialog runs modally: the help window opens at the tab's section
+    // and takes clicks and keys through the window system, which Qt withholds from every window
+    // outside the modal dialog's family. Catches a help window that cannot be used until the
+    // dialog is closed, one that stands in as the modal window, and an Esc that closes the
+    // dialog along with the help.
+    void helpOfTheModalDialogTakesInput_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("context");
+        QTest::newRow("基本") << 0 << 17;
+        QTest::newRow("外観") << 1 << 19;
+        QTest::newRow("ホットキー") << 2 << 27;
+    }
+    void helpOfTheModalDialogTakesInput()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, context);
+        QWidget owner;
+        owner.show();
+        Dialog dialog(Host(), TAppSettings(), &owner);
+        bool checked = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            [&] {
+                QCOMPARE(QApplication::activeModalWidget(), &dialog);
+                dialog.Pages->setCurrentIndex(tab);
+                QTest::mouseClick(dialog.HelpButton, Qt::LeftButton);
+                THelpViewer* viewer = THelpViewer::Instance();
+                QVERIFY(viewer && viewer->isVisible());
+                QCOMPARE(viewer->OpenedAnchor(), THelpViewer::AnchorOf(context));
+                QCOMPARE(QApplication::activeModalWidget(), &dialog);
+                QVERIFY(QTest::qWaitForWindowExposed(viewer));
+
+                auto* contents = viewer->findChild<QPushButton*>(QStringLiteral("HelpContents"));
+                QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {},
+                                  contents->mapTo(viewer, contents->rect().center()));
+                QCOMPARE(viewer->OpenedAnchor(), QString());
+                QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+                QVERIFY(!viewer->isVisible());
+                QVERIFY(dialog.isVisible());
+                checked = true;
+            }();
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(checked);
+        delete THelpViewer::Instance();
     }
 };
 

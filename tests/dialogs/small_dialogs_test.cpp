@@ -4,6 +4,7 @@
 #include "dialogs/book_shortcut_dialog.h"
 #include "dialogs/delete_book_dialog.h"
 #include "dialogs/folder_dialog.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/page_title_dialog.h"
@@ -299,14 +300,10 @@ private slots:
         QCOMPARE(dialog.Choices()->button(1)->text(), QStringLiteral("全部'仕事&&家'ブックに移動"));  // "&" is no accelerator
 
         dialog.show();
-        QString helpText;
-        SetMessageHook([&](const TMessageRequest& r, bool&) {
-            helpText = r.Text;
-            return true;
-        });
         dialog.findChild<QPushButton*>(QStringLiteral("Help"))->click();
-        QVERIFY(helpText.contains(QStringLiteral("35")));
+        QCOMPARE(THelpViewer::Instance()->OpenedAnchor(), THelpViewer::AnchorOf(35));
         QVERIFY(dialog.isVisible());  // help does not close the dialog
+        delete THelpViewer::Instance();
     }
 
     // Run as the book command runs it: the after handler reads the user's choice.
