@@ -17,6 +17,7 @@
 #include "bench_support.h"
 
 #include "app/kavio_form.h"
+#include "base/codepage.h"
 #include "base/file_system.h"
 #include "config/environment.h"
 #include "config/path_macros.h"
@@ -365,6 +366,7 @@ private:
 struct StartTimes {
     double mapped = 0;
     double painted = 0;
+    double spawnedAt = 0;  // CLOCK_MONOTONIC, in ms
     std::string name;
 };
 
@@ -377,6 +379,7 @@ StartTimes MeasureStart(XServer& x, const std::string& program, const std::vecto
     x.ClearScreen();
     StartTimes times;
     const auto start = Clock::now();
+    times.spawnedAt = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
     ChildProcess child({program}, env);
     xcb_window_t window = 0;
     while (!window) {
@@ -474,7 +477,68 @@ double CpuMsPerSecond(pid_t pid, int ms)
     return double(after - before) * 1000.0 / double(::sysconf(_SC_CLK_TCK)) * 1000.0 / ms;
 }
 
-void StartUp(const std::string& builtProgram, const std::string& floorProgram)
+// The steps the program logs while it starts (KAVIO_STARTUP_LOG): for each step, the time
+// since the process was spawned and the processor time it had used by then, in ms.
+struct StartStep {
+    std::string name;
+    double wall = 0;
+    double cpu = 0;
+};
+
+std::vector<StartStep> ReadStartSteps(const std::string& log, double spawnedAt)
+{
+    std::vector<StartStep> steps;
+    std::istringstream lines(ReadBytes(log));
+    StartStep step;
+    while (lines >> step.name >> step.wall >> step.cpu) {
+        step.wall -= spawnedAt;
+        steps.push_back(step);
+    }
+    std::filesystem::remove(log);
+    return steps;
+}
+
+void PrintStartSteps(const std::vector<std::vector<StartStep>>& runs)
+{
+    if (runs.empty() || runs.front().empty())
+        Fail("the program logged no start-up steps");
+    std::printf("  steps of the real program (median ms since it was spawned, processor ms used by then):");
+    const std::vector<StartStep>& first = runs.front();
+    for (size_t i = 0; i < first.size(); ++i) {
+        std::vector<double> wall, cpu;
+        for (const auto& run : runs) {
+            if (i < run.size() && run[i].name == first[i].name) {
+                wall.push_back(run[i].wall);
+                cpu.push_back(run[i].cpu);
+            }
+        }
+        std::printf("%s %s %.1f (%.1f)", i == 0 ? "" : ",", first[i].name.c_str(), Median(wall), Median(cpu));
+    }
+    std::printf("\n");
+}
+
+// What the program's first frame shows, for the floor that draws it: the page list's rows
+// around the open page, the title and the status texts in the window's font, the open page's
+// first lines in the memo pad's font.
+void WriteFirstFrameText(const std::string& path, const LibraryShape& shape)
+{
+    std::string text = "W Kavio\nW " + cp932::ToUtf8("ブック"_sj + std::to_string(shape.openBook)) + "\n";
+    for (int p = std::max(0, shape.lastIndex - 10); p < std::min(shape.openBookPages, shape.lastIndex + 10); ++p)
+        text += "W " + cp932::ToUtf8("ページ"_sj + std::to_string(p)) + "\n";
+    text += "W " + cp932::ToUtf8("ページ"_sj + std::to_string(shape.lastIndex)) + "\n";
+    text += "W   1:  1\nW " + cp932::ToUtf8("    0文字"_sj) + "\nW PM 12:00\n";
+    const std::string body = SampleText(shape.pageBytes, static_cast<unsigned>(shape.openBook * 10007 + shape.lastIndex));
+    std::istringstream lines(body);
+    std::string line;
+    for (int i = 0; i < 20 && std::getline(lines, line); ++i) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += "M " + cp932::ToUtf8(line) + "\n";
+    }
+    WriteBytes(path, text);
+}
+
+void StartUp(const std::string& builtProgram, const std::string& floorProgram, const std::string& fontFloorProgram)
 {
     if (!std::getenv("DISPLAY")) {
         std::printf("start-up: skipped, no X server (scripts/bench runs this under xvfb-run)\n");
@@ -492,24 +556,39 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram)
     shape.lastIndex = 500;
     WriteLibrary(home.personal, shape);
     const std::vector<std::string> env = ChildEnvironment(home);
+    const std::string log = root.path() + "startup.log";
+    std::vector<std::string> kavioEnv = env;
+    kavioEnv.push_back("KAVIO_STARTUP_LOG=" + log);
+    const std::string firstFrameText = root.path() + "first-frame.txt";
+    WriteFirstFrameText(firstFrameText, shape);
+    std::vector<std::string> fontEnv = env;
+    fontEnv.push_back("KAVIO_FLOOR_TEXT=" + firstFrameText);
 
     // One start of each first: font caches and the program's first-run files.
-    MeasureStart(x, home.program, env);
+    MeasureStart(x, home.program, kavioEnv);
+    std::filesystem::remove(log);
     MeasureStart(x, floorProgram, env);
-    std::vector<double> mapped, painted, floorMapped, floorPainted;
+    MeasureStart(x, fontFloorProgram, fontEnv);
+    std::vector<double> mapped, painted, floorMapped, floorPainted, fontPainted;
+    std::vector<std::vector<StartStep>> steps;
     for (int i = 0; i < kStarts; ++i) {
-        const StartTimes kavio = MeasureStart(x, home.program, env);
+        const StartTimes kavio = MeasureStart(x, home.program, kavioEnv);
         if (kavio.name != "Kavio")
             Fail("the first window of the program was \"" + kavio.name + "\", not the main window");
         mapped.push_back(kavio.mapped);
         painted.push_back(kavio.painted);
+        steps.push_back(ReadStartSteps(log, kavio.spawnedAt));
         const StartTimes bare = MeasureStart(x, floorProgram, env);
         floorMapped.push_back(bare.mapped);
         floorPainted.push_back(bare.painted);
+        fontPainted.push_back(MeasureStart(x, fontFloorProgram, fontEnv).painted);
     }
     PrintFigure("start-up to first painted frame (100 books, open book 1000 pages)", Median(painted),
                 Median(floorPainted), "ms", "<= 1.5x");
+    PrintFigure("start-up to first painted frame, floor: a frameless window drawing the same texts in the same fonts",
+                Median(painted), Median(fontPainted), "ms", "<= 1.2x");
     PrintFigure("start-up to window mapped", Median(mapped), Median(floorMapped), "ms", "none set, a breakdown");
+    PrintStartSteps(steps);
     PrintStartUpParts(shape);
 
     // A window with nothing to do must not keep the processor busy.
@@ -531,10 +610,13 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram)
 int main(int argc, char* argv[])
 {
     // --program PATH measures another build of the program than the one beside this benchmark;
-    // --floor PATH starts another floor program.
+    // --floor PATH and --font-floor PATH start other floor programs.
     std::string program = KAVIO_PROGRAM;
     std::string floor = FLOOR_PROGRAM;
+    std::string fontFloor = FONT_FLOOR_PROGRAM;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--font-floor")
+            fontFloor = argv[i + 1];
         if (std::string(argv[i]) == "--program")
             program = argv[i + 1];
         if (std::string(argv[i]) == "--floor")
@@ -548,6 +630,6 @@ int main(int argc, char* argv[])
         Keystrokes(fixture);
         Idle(fixture);
     }
-    StartUp(program, floor);
+    StartUp(program, floor, fontFloor);
     return 0;
 }

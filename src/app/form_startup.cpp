@@ -10,6 +10,7 @@
 #include "config/autostart_entry.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
+#include "base/startup_log.h"
 #include "base/trace.h"
 #include "config/color_scheme.h"
 #include "config/globals.h"
@@ -110,6 +111,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     }
     m_activePage = std::make_unique<TActivePage>(*m_pageList, *MemoPad, *this);
     m_created = true;
+    StartupStep("library-read");
     ReportLoadProblems(m_bookList->LoadProblems());
     RemoveStaleTempFiles();
 
@@ -134,6 +136,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     if (!ini)
         ini = std::make_unique<TMemIniFileEx>(std::string());
     Safely([&] { ReadWindowState(*ini); });
+    StartupStep("window-state-and-book");
     Safely([&] { ApplySettings(*ini); });
     Safely([&] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
     Safely([&] {

@@ -7,6 +7,7 @@
 #include "app/kavio_form.h"
 
 #include "app/first_frame.h"
+#include "base/startup_log.h"
 
 #include "controls/command_images.h"
 #include "controls/cute_splitter.h"
@@ -81,6 +82,7 @@ void TKavioForm::SetWindowHidden(bool hide, bool sound)
 
 void TKavioForm::ShowAtStart()
 {
+    m_firstFrame->Defer([] { StartupStep("first-frame"); });
     if (!m_startHidden) {
         show();
         m_firstFrame->Arm();

@@ -2,6 +2,7 @@
 #include "app/kavio_form.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "base/startup_log.h"
 #include "config/environment.h"
 #include "config/path_macros.h"
 #include "desktop/app_icon.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char* argv[])
 {
+    kavio::StartupStep("main");
     // First of all, so that a SIGTERM at any later moment ends the program in order.
     kavio::qt::TTerminationSignals::Install();
     // Help, the version, the log-on entry and mistakes end here, before Qt looks for a display.
@@ -31,6 +33,7 @@ int main(int argc, char* argv[])
     if (!platform.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     QApplication app(argc, argv);
+    kavio::StartupStep("application");
     QApplication::setApplicationName(QStringLiteral("Kavio"));
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
     QApplication::setWindowIcon(kavio::qt::AppIcon());
@@ -57,8 +60,10 @@ int main(int argc, char* argv[])
     instance.ListenForShowRequests();
 
     kavio::qt::TKavioForm form;
+    kavio::StartupStep("window-built");
     if (!form.FormCreate(env))
         return 1;
+    kavio::StartupStep("created");
     QObject::connect(&form, &kavio::qt::TKavioForm::shutDown, &app, &QCoreApplication::quit);
     // A signal or the desktop session ending closes the window in order; a signal taken during
     // start-up does so now.
@@ -69,6 +74,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     form.ShowAtStart();
+    kavio::StartupStep("shown");
     instance.SetShowHandler([&form] { form.BringToFront(); });
     return app.exec();
 }

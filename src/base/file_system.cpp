@@ -399,6 +399,26 @@ bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes)
     return true;
 }
 
+bool AppendToLog(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(ToNative(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return written;
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     // Through a symbolic link the link's target is rewritten; the link itself stays.

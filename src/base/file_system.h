@@ -100,6 +100,10 @@ std::string ReadFile(const std::string& path);
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 // WriteFileAtomic, unless the file holds `bytes` already: a file rewritten unchanged would still
 // travel to every machine a synchronisation engine keeps in step. Whether it was written.
+// Adds `bytes` at the end of a log file, creating it; for diagnostics only, never for data a
+// user keeps (those are rewritten whole, atomically). False when it could not be written.
+bool AppendToLog(const std::string& path, std::string_view bytes);
+
 bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes);
 
 // The name of the temporary file WriteFileAtomic writes beside a file named `name`: hidden,

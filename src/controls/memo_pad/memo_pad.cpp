@@ -92,9 +92,10 @@ QImage MarkImage(const QColor& fill, const QString& glyph, int ratio)
     painter.setPen(fill.darker(140));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(0.5, 0.5, 10, 10), 2.5, 2.5);
-    QFont font;
+    // The memo pad's own Japanese face, which the pad loads in any case: a face of its own for two
+    // characters (a bold one, say) would be another font file read at start-up.
+    QFont font(QStringLiteral("Noto Sans Mono CJK JP"));
     font.setPixelSize(9);
-    font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, 11, 11), Qt::AlignCenter, glyph);
