@@ -59,11 +59,17 @@ TFindBar::TFindBar(TEditorExMain& pad, QWidget* parent)
     findRow->addWidget(m_find, 1);
     findRow->addWidget(previous);
     findRow->addWidget(next);
-    findRow->addWidget(m_case);
-    findRow->addWidget(m_word);
-    findRow->addWidget(m_regex);
-    findRow->addWidget(m_status);
     findRow->addWidget(close);
+    // The options have a row of their own: beside the field they would not fit a pad of the
+    // window's design width, and their texts would be cut off.
+    auto* optionRow = new QHBoxLayout;
+    optionRow->setContentsMargins(0, 0, 0, 0);
+    optionRow->setSpacing(8);
+    optionRow->addWidget(m_case);
+    optionRow->addWidget(m_word);
+    optionRow->addWidget(m_regex);
+    optionRow->addStretch(1);
+    optionRow->addWidget(m_status);
 
     auto* replaceLabel = new QLabel(QStringLiteral("置換(&R):"), m_replaceRow);
     replaceLabel->setBuddy(m_replace);
@@ -85,6 +91,7 @@ TFindBar::TFindBar(TEditorExMain& pad, QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addLayout(findRow);
+    layout->addLayout(optionRow);
     layout->addWidget(m_replaceRow);
 
     connect(m_find, &QLineEdit::textChanged, this, [this] { applyQuery(); });

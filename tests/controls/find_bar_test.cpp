@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +62,7 @@ private slots:
     void replaceWithGroups();
     void keys();
     void highlightFromElsewhereShows();
+    void fitsThePadOfTheDesignWidth();
 };
 
 // Catches a one-byte needle matching the second byte of a double-byte character ("ソ" is 83 5C,
@@ -185,6 +188,34 @@ void FindBarTest::highlightFromElsewhereShows()
     pad.SetFindString(QStringLiteral("from a client"));
     QCOMPARE(bar.FindField()->text(), QStringLiteral("from a client"));
     QVERIFY(bar.CaseBox()->isChecked());
+}
+
+// Catches options squeezed until their texts are cut off: in a pad as wide as the window's
+// design size leaves it (593 pixels less the page list and the tool panel), every control of
+// the open bar, replace row included, gets the room its text needs.
+void FindBarTest::fitsThePadOfTheDesignWidth()
+{
+    QWidget area;
+    auto* layout = new QVBoxLayout(&area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TEditorExMain pad;
+    layout->addWidget(&pad, 1);
+    TFindBar bar(pad);
+    layout->addWidget(&bar);
+    area.setFixedSize(430, 300);
+    area.show();
+    bar.Open(true, QStringLiteral("牛乳"));
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QStringList cut;
+    for (QWidget* control : bar.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&bar) || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control)))
+            continue;
+        if (control->width() < control->sizeHint().width())
+            cut << control->objectName() + QLatin1Char('/') +
+                       (qobject_cast<QAbstractButton*>(control) ? qobject_cast<QAbstractButton*>(control)->text()
+                                                                : qobject_cast<QLabel*>(control)->text());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(FindBarTest)
