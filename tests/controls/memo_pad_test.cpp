@@ -4,6 +4,7 @@
 #include "base/codepage.h"
 #include "base/line_file.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -73,6 +74,7 @@ private slots:
     void pasteReplacesUnencodable();
     void typingReplacesUnencodable();
     void byteLengthFollowsEdits();
+    void screenReaderGetsEditNotices();
     void links_data();
     void links();
     void linksFollowEdits();
@@ -354,6 +356,27 @@ void MemoPadTest::typingReplacesUnencodable()
 // The incrementally kept byte length must equal a full count after any sequence of edits.
 // The byte length and the lines read after each edit agree with the whole text converted anew
 // (the lines are kept converted between reads and only changed lines are converted again).
+// The editor tells a screen reader of each edit through its after-edit notices, which are
+// asked for only while one listens; the pad's own accounting is the same either way.
+void MemoPadTest::screenReaderGetsEditNotices()
+{
+    TEditorExMain pad;
+    const auto mask = [&pad] { return pad.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK); };
+    QCOMPARE(mask() & QsciScintillaBase::SC_MOD_INSERTTEXT, 0L);
+    QAccessible::setActive(true);
+    QVERIFY(mask() & QsciScintillaBase::SC_MOD_INSERTTEXT);
+    QVERIFY(mask() & QsciScintillaBase::SC_MOD_DELETETEXT);
+    pad.SetLines({"ab", "cd"});
+    pad.setCursorPosition(1, 1);
+    pad.SetSelTextCp("\x83\x5c\r\nx");
+    pad.setSelection(0, 0, 0, 1);
+    pad.removeSelectedText();
+    QCOMPARE(pad.GetLines(), Lines({"b", "c\x83\x5c", "xd"}));
+    QCOMPARE(pad.ByteLength(), int(kavio::JoinLines(pad.GetLines()).size()));
+    QAccessible::setActive(false);
+    QCOMPARE(mask() & QsciScintillaBase::SC_MOD_INSERTTEXT, 0L);
+}
+
 void MemoPadTest::byteLengthFollowsEdits()
 {
     TEditorExMain pad;

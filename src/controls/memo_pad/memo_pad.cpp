@@ -169,10 +169,8 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     applyStyles();
     applyMarks();
 
-    // Only the announcements before an edit are asked for: with the notices after an edit, the
-    // component's accessibility layer counts every character before the edit to report its
-    // offset, and a keystroke near the end of a 1 MB page took milliseconds.
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    applyEventMask(QAccessible::isActive());
+    QAccessible::installActivationObserver(this);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int,
                    int) { onModified(position, type, text, length); });
@@ -183,7 +181,28 @@ TEditorExMain::TEditorExMain(QWidget* parent)
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { onUpdateUi(); });
 }
 
-TEditorExMain::~TEditorExMain() = default;
+TEditorExMain::~TEditorExMain()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+// Only the announcements before an edit are asked for: with the notices after an edit, the
+// component's accessibility layer counts every character before the edit to report its offset,
+// and a keystroke near the end of a 1 MB page took milliseconds. While a screen reader listens
+// the notices after an edit are asked for as well, since the component tells the reader of each
+// edit through them; the pad itself still works from the announcements.
+void TEditorExMain::applyEventMask(bool accessible)
+{
+    unsigned long mask = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+    if (accessible)
+        mask |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    SendScintilla(SCI_SETMODEVENTMASK, mask);
+}
+
+void TEditorExMain::accessibilityActiveChanged(bool active)
+{
+    applyEventMask(active);
+}
 
 void TEditorExMain::onModified(int position, int type, const char* /*text*/, int length)
 {

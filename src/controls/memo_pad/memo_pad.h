@@ -5,6 +5,7 @@
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QElapsedTimer>
 
 #include <QColor>
@@ -71,7 +72,7 @@ struct MarkSetting {
 // Logical lines vs. display rows: with word wrap one logical line may take several rows. Row
 // marks are kept per logical line (they move with their lines through edits) and are visible on
 // the first row of the line; RowMarkSet() of a continuation row is empty.
-class TEditorExMain : public QsciScintilla, public MemoPadPort {
+class TEditorExMain : public QsciScintilla, public MemoPadPort, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit TEditorExMain(QWidget* parent = nullptr);
@@ -302,6 +303,8 @@ private:
     void breakUndoGroup();
     void switchDocument(const QsciDocument& next);
     void onModified(int position, int type, const char* text, int length);
+    void accessibilityActiveChanged(bool active) override;
+    void applyEventMask(bool accessible);
     void settleEdit();
     void settled() const;
     void fixUnencodable(int firstLine, int lastLine);
