@@ -13,6 +13,8 @@
 #include "storage/reserved_files.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <stdexcept>
 
 namespace kavio {
@@ -99,6 +101,65 @@ void TPageList::LoadBook(TBookData* book)
     }
 }
 
+namespace {
+
+// What a page's header gives its row; a problem leaves the title empty and the priority 3.
+struct THeaderRead {
+    std::string Title;
+    int Priority = 3;
+    std::string Problem;
+};
+
+void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
+                     std::vector<THeaderRead>& out, size_t begin, size_t end)
+{
+    TPageDetails page;
+    for (size_t i = begin; i < end; ++i) {
+        const std::string& fullPath = paths[i];
+        try {
+            // The header is read first (reading is harmless) so the file's identity comes from
+            // the file opened, not from a second look at the path.
+            std::string identity;
+            const bool complete = page.LoadHeader(fullPath, &identity);
+            if (reserved.Contains(fullPath, identity))
+                throw EKavioError(ReservedPageMessage(fullPath));
+            out[i].Title = GetKeyValue(page.Header, "Title");
+            out[i].Priority = ReadPriority(page.Header);
+            if (!complete)
+                out[i].Problem = HeaderNotClosedMessage(fullPath);
+        } catch (const std::exception& e) {
+            out[i].Title.clear();
+            out[i].Priority = 3;
+            out[i].Problem = e.what();
+        }
+    }
+}
+
+// The headers of a large book are read by two threads: each page is a file of its own, and the
+// time goes into opening and reading them one by one.
+std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved)
+{
+    constexpr size_t kPagesForAThread = 256;
+    std::vector<THeaderRead> out(paths.size());
+    const size_t half = paths.size() / 2;
+    if (paths.size() < 2 * kPagesForAThread || std::thread::hardware_concurrency() < 2) {
+        ReadPageHeaders(paths, reserved, out, 0, paths.size());
+        return out;
+    }
+    std::thread second;
+    try {
+        second = std::thread([&] { ReadPageHeaders(paths, reserved, out, half, paths.size()); });
+    } catch (const std::system_error&) {
+        ReadPageHeaders(paths, reserved, out, half, paths.size());  // no thread to be had
+    }
+    ReadPageHeaders(paths, reserved, out, 0, half);
+    if (second.joinable())
+        second.join();
+    return out;
+}
+
+}  // namespace
+
 void TPageList::LoadFromFile(const std::string& path)
 {
     m_loadProblems.clear();
@@ -122,29 +183,21 @@ void TPageList::LoadFromFile(const std::string& path)
         m_syncedBytes = bytes;
         m_syncedNames = book.Body;
         m_outsideChangePending = false;
-        TPageDetails page;
         const TReservedFiles reserved(*this);
+        std::vector<std::string> paths;
+        paths.reserve(book.Body.size());
+        for (const std::string& line : book.Body)
+            paths.push_back(GetFullPath(line));
+        const std::vector<THeaderRead> headers = ReadPageHeaders(paths, reserved);
         ClearItems();
         m_items.reserve(book.Body.size());
-        for (std::string& line : book.Body) {
+        for (size_t i = 0; i < book.Body.size(); ++i) {
             auto record = std::make_unique<TPageData>();
-            record->Priority = 3;
-            const std::string fullPath = GetFullPath(line);
-            try {
-                // The header is read first (reading is harmless) so the file's identity comes from
-                // the file opened, not from a second look at the path.
-                std::string identity;
-                const bool complete = page.LoadHeader(fullPath, &identity);
-                if (reserved.Contains(fullPath, identity))
-                    throw EKavioError(ReservedPageMessage(fullPath));
-                record->Title = GetKeyValue(page.Header, "Title");
-                record->Priority = ReadPriority(page.Header);
-                if (!complete)
-                    m_loadProblems.push_back({fullPath, HeaderNotClosedMessage(fullPath)});
-            } catch (const std::exception& e) {
-                m_loadProblems.push_back({fullPath, e.what()});
-            }
-            record->FileName = std::move(line);
+            record->Priority = headers[i].Priority;
+            record->Title = headers[i].Title;
+            if (!headers[i].Problem.empty())
+                m_loadProblems.push_back({paths[i], headers[i].Problem});
+            record->FileName = std::move(book.Body[i]);
             Add(std::move(record));
         }
         FindConflictFiles();

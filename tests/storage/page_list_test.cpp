@@ -292,6 +292,35 @@ TEST_F(PageListTest, UnreadablePagesKeepTheirRecords)
     EXPECT_EQ(list.LoadProblems().size(), 3u);
 }
 
+// A large book is read by more than one thread: every row still gets its own page's title and
+// priority, and the problems are listed in the book's order, from either half.
+TEST_F(PageListTest, LargeBookKeepsRowsAndProblemsInOrder)
+{
+    constexpr int kPages = 600;
+    std::string bytes = Crlf({kBook, "Title=Book", "[EOH]"});
+    for (int i = 0; i < kPages; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".memo";
+        if (i == 10)
+            WriteRaw(dir / name, Crlf({kPage, "Title=half", "no end of header"}));
+        else if (i != 400)  // page 400 is missing
+            WritePage(name, "t" + std::to_string(i), std::to_string(1 + i % 5));
+        bytes += (i == 550 ? std::string("b.book") : name) + "\r\n";  // the book file as a page
+    }
+    WriteRaw(book.FileName, bytes);
+
+    list.LoadBook(&book);
+    ASSERT_EQ(list.Count(), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        const bool plain = i != 10 && i != 400 && i != 550;
+        EXPECT_EQ(list.GetTitle(i), plain ? "t" + std::to_string(i) : i == 10 ? "half" : "") << i;
+        EXPECT_EQ(list.GetPriority(i), plain ? 1 + i % 5 : 3) << i;
+    }
+    // A missing page is an empty row, not a problem to report.
+    ASSERT_EQ(list.LoadProblems().size(), 2u);
+    EXPECT_EQ(list.LoadProblems()[0].FileName, dir / "p10.memo");
+    EXPECT_EQ(list.LoadProblems()[1].FileName, book.FileName);
+}
+
 // A book file that cannot be read leaves no book open, so no reaction can overwrite it with the
 // pages of the previous book or with none.
 TEST_F(PageListTest, UnreadableBookFileIsNeverOverwritten)
