@@ -17,18 +17,12 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+from e2e_support import Failure, fail
+
 GREETING = b'Hello. This is "Kavio 1.32" server...'
 GOODBYE_PREFIX = b'Bye bye at "Kavio 1.32". '
 MAX_CLIENTS = 64
 RECEIVE_LIMIT = 64 << 20
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
 
 
 def in_thread(target, *args, result):

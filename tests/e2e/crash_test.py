@@ -30,6 +30,14 @@ import sys
 import tempfile
 import time
 
+from e2e_support import Failure, fail
+import e2e_support
+
+
+def free_port():
+    return e2e_support.free_port(rng=RANDOM)
+
+
 parser = argparse.ArgumentParser()
 parser.add_argument("kavio")
 parser.add_argument("kavioctl")
@@ -49,27 +57,6 @@ TEMP_PREFIX = ".kavio-tmp."
 PAGE_MARKER = "; Kavio Page File".encode()
 BOOK_MARKER = "; Kavio Book File".encode()
 processes = []
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def free_port():
-    # The settings accept 1024..32767, below the system's ephemeral range.
-    for _ in range(200):
-        port = RANDOM.randint(10000, 32767)
-        with socket.socket() as s:
-            try:
-                s.bind(("0.0.0.0", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
 
 
 PORT = free_port()

@@ -11,14 +11,20 @@ seeded library: book Alpha (pages A1, A2, A3, each with a clipped file), Beta an
 """
 
 import os
-import random
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from e2e_support import Failure, fail, free_port, key, read, run, run_test, start, write
+import e2e_support
+
+
+def wait_for(what, predicate, timeout=4.0):
+    return e2e_support.wait_for(what, predicate, timeout)
+
 
 KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="kavio-keys-")
@@ -27,7 +33,6 @@ PERSONAL = os.path.join(HOME, "Documents", "Kavio")
 APP = os.path.join(WORK, "app")
 RUN = os.path.join(WORK, "run")
 LOG = os.path.join(WORK, "kavio.log")
-processes = []
 
 A1 = "alpha one\nline two\nline three"
 A2 = "alpha two"
@@ -36,37 +41,7 @@ B1 = "beta one"
 C1 = "gamma one"
 
 
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def free_port():
-    for _ in range(200):
-        port = random.randint(10000, 32767)
-        with socket.socket() as s:
-            try:
-                s.bind(("0.0.0.0", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
-
-
 PORT = free_port()
-
-
-def write(path, text):
-    with open(path, "wb") as f:
-        f.write(text.encode("cp932").replace(b"\n", b"\r\n"))
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read().decode("cp932")
 
 
 def body(path):
@@ -104,16 +79,6 @@ def seed():
             write(os.path.join(PERSONAL, page + ".memo"),
                   f"; Kavio Page File\nTitle={page_title}\nPriority=3\n{clip_line}[EOH]\n" +
                   text + "\n")
-
-
-def start(process_args, **kwargs):
-    process = subprocess.Popen(process_args, **kwargs)
-    processes.append(process)
-    return process
-
-
-def run(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=20).stdout
 
 
 def start_window_manager():
@@ -185,20 +150,6 @@ def main_window(pid):
                 return w
         time.sleep(0.1)
     fail("no main window")
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def wait_for(what, predicate, timeout=4.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(what)
 
 
 def settle():
@@ -628,21 +579,4 @@ def main():
 
 
 if __name__ == "__main__":
-    status = 1
-    try:
-        status = main()
-    except Failure as error:
-        print(f"FAIL: {error}")
-    except Exception as error:
-        print(f"FAIL: {error!r}")
-        raise
-    finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if status != 0 and os.path.exists(LOG):
-            print("--- output of kavio:")
-            print(open(LOG, errors="replace").read()[-3000:])
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(status)
+    run_test(main, WORK, log=LOG)

@@ -7,14 +7,20 @@ file and the title strip's colours; Ctrl+Alt+P opens the editor settings, and Es
 """
 
 import os
-import random
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from e2e_support import Failure, fail, free_port, key, run, run_test, start, write
+import e2e_support
+
+
+def wait_for(what, predicate, timeout=6.0):
+    return e2e_support.wait_for(what, predicate, timeout)
+
 
 KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="kavio-prefs-")
@@ -22,67 +28,16 @@ HOME = os.path.join(WORK, "home")
 PERSONAL = os.path.join(HOME, "Documents", "Kavio")
 APP = os.path.join(WORK, "app")
 RUN = os.path.join(WORK, "run")
-processes = []
 # A point of the title strip between the page square and the title text.
 TITLE_X, TITLE_Y = 4, 16
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def free_port():
-    for _ in range(200):
-        port = random.randint(10000, 32767)
-        with socket.socket() as s:
-            try:
-                s.bind(("0.0.0.0", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
 
 
 PORT = free_port()
 
 
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(text.encode("cp932").replace(b"\n", b"\r\n"))
-
-
-def run(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=20).stdout
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    processes.append(process)
-    return process
-
-
 def ctl(*args):
     result = subprocess.run([KAVIOCTL, "--port", str(PORT), *args], capture_output=True, timeout=10)
     return result.stdout.decode("cp932").rstrip("\r\n")
-
-
-def wait_for(what, predicate, timeout=6.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(what)
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
 def window_named(pid, name):
@@ -212,21 +167,4 @@ def main():
 
 
 if __name__ == "__main__":
-    code = 0
-    try:
-        main()
-    except Failure as e:
-        print("FAIL:", e)
-        log = os.path.join(WORK, "kavio.log")
-        if os.path.exists(log):
-            print(open(log, errors="replace").read()[-3000:])
-        code = 1
-    finally:
-        for p in reversed(processes):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(code)
+    run_test(main, WORK, log=os.path.join(WORK, "kavio.log"), gentle=True)

@@ -13,14 +13,20 @@ combinations, and its Activated signal runs the command.
 
 import glob
 import os
-import random
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from e2e_support import fail, free_port, run, run_test, start, wait_for
+import e2e_support
+
+
+def key(*keys):
+    e2e_support.key(*keys, clear_modifiers=False)
+
 
 KAVIO, KAVIOCTL, KEY_GRABBER, PORTAL, SOURCE = sys.argv[1:6]
 WORK = tempfile.mkdtemp(prefix="kavio-presence-")
@@ -29,40 +35,9 @@ PERSONAL = os.path.join(HOME, "Documents", "Kavio")
 APP = os.path.join(WORK, "app")
 RUN = os.path.join(WORK, "run")
 LOG = os.path.join(WORK, "kavio.log")
-processes = []
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def free_port():
-    for _ in range(200):
-        port = random.randint(10000, 32767)
-        with socket.socket() as s:
-            try:
-                s.bind(("0.0.0.0", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
 
 
 PORT = free_port()
-
-
-def run(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=20).stdout
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    processes.append(process)
-    return process
 
 
 def stop(process):
@@ -73,16 +48,6 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-
-
-def wait_for(what, predicate, timeout=5.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(what)
 
 
 def write_settings(hotkeys):
@@ -167,10 +132,6 @@ def tray_icon(pid):
         if in_tray(w):
             return w
     return None
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", *keys], check=True)
 
 
 def close_box(box):
@@ -358,18 +319,4 @@ def main():
 
 
 if __name__ == "__main__":
-    status = 1
-    try:
-        status = main()
-    except Failure as error:
-        print(f"FAIL: {error}")
-    finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if status != 0 and os.path.exists(LOG):
-            print("--- output of kavio:")
-            print(open(LOG, errors="replace").read()[-3000:])
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(status)
+    run_test(main, WORK, log=LOG)

@@ -12,10 +12,8 @@ Skips (exit 0 with a message) when syncthing cannot start here.
 
 import json
 import os
-import random
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -23,55 +21,24 @@ import time
 import urllib.request
 import xml.etree.ElementTree as ElementTree
 
-KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
-WORK = tempfile.mkdtemp(prefix="kavio-sync-")
-processes = []
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
+from e2e_support import fail, run_test, start, write
+import e2e_support
 
 
 def free_port(low=10000, high=32767):
-    for _ in range(500):
-        port = random.randint(low, high)
-        with socket.socket() as s:
-            try:
-                s.bind(("127.0.0.1", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
-
-
-def write(path, text):
-    with open(path, "wb") as f:
-        f.write(text.encode("cp932").replace(b"\n", b"\r\n"))
+    return e2e_support.free_port(low, high, host="127.0.0.1", tries=500)
 
 
 def read(path):
-    with open(path, "rb") as f:
-        return f.read().decode("cp932", errors="replace")
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    processes.append(process)
-    return process
+    return e2e_support.read(path, errors="replace")
 
 
 def wait_for(what, predicate, timeout=20.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    fail(what)
+    return e2e_support.wait_for(what, predicate, timeout, interval=0.2)
+
+
+KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
+WORK = tempfile.mkdtemp(prefix="kavio-sync-")
 
 
 class Side:
@@ -277,32 +244,21 @@ def main():
     return 0
 
 
+def report():
+    for name in ("one", "two"):
+        personal = os.path.join(WORK, name, "home", "Documents", "Kavio")
+        if os.path.isdir(personal):
+            print(f"--- {name}: " + ", ".join(sorted(os.listdir(personal))))
+            for file in sorted(os.listdir(personal)):
+                path = os.path.join(personal, file)
+                if os.path.isfile(path) and file.endswith((".memo", ".book")):
+                    print(f"    {file}: {read(path)!r}")
+        for log in ("kavio.log", "syncthing.log"):
+            path = os.path.join(WORK, name, log)
+            if os.path.exists(path):
+                print(f"--- {name}/{log}:")
+                print(open(path, errors="replace").read()[-1500:])
+
+
 if __name__ == "__main__":
-    status = 1
-    try:
-        status = main()
-    except Failure as error:
-        print(f"FAIL: {error}")
-        for name in ("one", "two"):
-            personal = os.path.join(WORK, name, "home", "Documents", "Kavio")
-            if os.path.isdir(personal):
-                print(f"--- {name}: " + ", ".join(sorted(os.listdir(personal))))
-                for file in sorted(os.listdir(personal)):
-                    path = os.path.join(personal, file)
-                    if os.path.isfile(path) and file.endswith((".memo", ".book")):
-                        print(f"    {file}: {read(path)!r}")
-            for log in ("kavio.log", "syncthing.log"):
-                path = os.path.join(WORK, name, log)
-                if os.path.exists(path):
-                    print(f"--- {name}/{log}:")
-                    print(open(path, errors="replace").read()[-1500:])
-    finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(status)
+    run_test(main, WORK, report=report, gentle=True)

@@ -9,14 +9,20 @@ screen's edges, bounds and shade state over restarts, and starts minimised or hi
 """
 
 import os
-import random
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from e2e_support import Failure, fail, free_port, key, read, run, run_test, start, write
+import e2e_support
+
+
+def wait_for(what, predicate, timeout=4.0):
+    return e2e_support.wait_for(what, predicate, timeout)
+
 
 KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="kavio-window-")
@@ -25,69 +31,18 @@ PERSONAL = os.path.join(HOME, "Documents", "Kavio")
 APP = os.path.join(WORK, "app")
 RUN = os.path.join(WORK, "run")
 LOG = os.path.join(WORK, "kavio.log")
-processes = []
 
 STRIP = 18          # the rolled-up window: its title strip
 ALPHA = 128         # AlphaValue in the settings
 SCREEN = (1280, 1024)
 
 
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def free_port():
-    for _ in range(200):
-        port = random.randint(10000, 32767)
-        with socket.socket() as s:
-            try:
-                s.bind(("0.0.0.0", port))
-            except OSError:
-                continue
-            return port
-    fail("no free port")
-
-
 PORT = free_port()
-
-
-def write(path, text):
-    with open(path, "wb") as f:
-        f.write(text.encode("cp932").replace(b"\n", b"\r\n"))
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read().decode("cp932")
-
-
-def run(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=20).stdout
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    processes.append(process)
-    return process
 
 
 def ctl(*args):
     result = subprocess.run([KAVIOCTL, "--port", str(PORT), *args], capture_output=True, timeout=10)
     return result.stdout.decode("cp932").rstrip("\r\n")
-
-
-def wait_for(what, predicate, timeout=4.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(what)
 
 
 def seed():
@@ -139,10 +94,6 @@ def opacity(window):
 
 def stacking():
     return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
 def pixel_row(window, y):
@@ -567,21 +518,4 @@ def main():
 
 
 if __name__ == "__main__":
-    status = 1
-    try:
-        status = main()
-    except Failure as error:
-        print(f"FAIL: {error}")
-    except Exception as error:
-        print(f"FAIL: {error!r}")
-        raise
-    finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if status != 0 and os.path.exists(LOG):
-            print("--- output of kavio:")
-            print(open(LOG, errors="replace").read()[-3000:])
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(status)
+    run_test(main, WORK, log=LOG)
