@@ -323,9 +323,13 @@ void TKavioForm::AddNewPageExecute()
 
 void TKavioForm::AddNewPageWithCopyExecute()
 {
+    NewPageHolding(ToCp(QApplication::clipboard()->text()));
+}
+
+void TKavioForm::NewPageHolding(const std::string& text)
+{
     m_playSound->Play("OnNewPage");
     m_playSound->SkipNext = true;
-    const std::string text = ToCp(QApplication::clipboard()->text());
     cPageList->SetItemIndex(m_pageList->NewPage(text));
     const int index = cPageList->ItemIndex();
     if (index >= 0) {

@@ -4,6 +4,7 @@
 
 #include "app/kavio_form.h"
 
+#include "app/command_line.h"
 #include "config/globals.h"
 #include "config/personal_folder.h"
 #include "controls/command_images.h"
@@ -24,6 +25,9 @@
 #include "storage/personal_folder_move.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -41,6 +45,22 @@ void TKavioForm::CreatePreferenceActions()
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] { EditorSettingsExecute(); });
 }
 
+// The command lines that stand in for the hotkeys where the desktop gives none: the program by
+// its bare name when that is the one found on the PATH, else by its full path.
+std::vector<std::pair<std::string, QString>> TKavioForm::HotkeyCommandLines()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(self).fileName();
+    QString program = QStandardPaths::findExecutable(name) == self ? name : self;
+    if (program.contains(QLatin1Char(' ')))
+        program = QLatin1Char('"') + program + QLatin1Char('"');
+    std::vector<std::pair<std::string, QString>> lines;
+    for (const TWindowCommandOption& option : kWindowCommandOptions)
+        if (*option.HotkeyItem)
+            lines.emplace_back(option.HotkeyItem, program + QLatin1Char(' ') + QString::fromLatin1(option.Option));
+    return lines;
+}
+
 // The global hotkeys are off while the dialog is open, so that none fires into the window and
 // the dialog's trials of a combination do not meet the window's own grabs; they come back in
 // every case, as does the stored scheme over an unaccepted preview.
@@ -54,6 +74,8 @@ void TKavioForm::SettingsExecute()
     host.WindowMaximized = m_sizeRec->FormState() == TFormState::mfMaximize;
     host.MovePersonalFolder = [this](const std::string& folder) { MovePersonalFolderTo(folder); };
     host.Autostart = m_autostart;
+    host.HotkeyCommandLines = HotkeyCommandLines();
+    host.NoNotificationArea = m_taskBarFallback;
     std::exception_ptr failure;
     int result = QDialog::Rejected;
     try {

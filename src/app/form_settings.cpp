@@ -110,12 +110,9 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
     m_settings.ShowTaskBar = loaded.ShowTaskBar;
     m_settings.ShowTaskTray = loaded.ShowTaskTray;
     m_trayIcon->SetVisible(loaded.ShowTaskTray);
-    EnsureWayBack();
-    // Without a task-bar button the window is a tool window, which the task bar leaves out.
-    if (!m_settings.ShowTaskBar) {
-        setWindowFlag(Qt::Tool, true);
+    if (!m_settings.ShowTaskBar)
         KeepOutOfTaskBar(this);
-    }
+    EnsureWayBack();
     m_settings.StartOnMinimize = loaded.StartOnMinimize;
     SetWindowHidden(loaded.StartOnMinimize, false);
     m_settings.SaveBookIndex = loaded.SaveBookIndex;
@@ -199,9 +196,9 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
         api.AcceptAPI = false;
         if (m_settings.AcceptAPI && !m_portReported) {
             m_portReported = true;
-            ShowErrorBox(QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
-                                        "API は開きません。"),
-                         this, help::kApi);
+            const QString message = QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
+                                                   "API は開きません。");
+            m_firstFrame->Defer([this, message] { ShowErrorNotice(message, this, QStringLiteral("api-port"), help::kApi); });
         }
     }
     m_apiServer->ApplySettings(api);

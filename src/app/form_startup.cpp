@@ -63,8 +63,10 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     BuildToolPanel();
     CreatePresence(std::move(hotkeys));
     m_apiServer = new TApiServer(*this, this);
-    connect(m_apiServer, &TApiServer::listenFailed, this,
-            [this](const QString& message) { ShowErrorBox(message, this, help::kApi); });
+    // A port that cannot be opened does not hold the window up either (it is found at start).
+    connect(m_apiServer, &TApiServer::listenFailed, this, [this](const QString& message) {
+        m_firstFrame->Defer([this, message] { ShowErrorNotice(message, this, QStringLiteral("api-port"), help::kApi); });
+    });
     // A request that fails is shown here too, in a box that holds nothing up: the API goes on
     // serving, and a client failing again and again makes one box, not many.
     connect(m_apiServer, &TApiServer::requestFailed, this, [this](const QString& message) {
@@ -173,6 +175,10 @@ bool TKavioForm::FormCloseQuery()
 
 void TKavioForm::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (Alt+F4 where it takes that key, its window menu) is the
+    // user's exit command and asks as that does.
+    if (event->spontaneous() && !m_shuttingDown)
+        m_settings.ExitRequested = true;
     if (!m_destroyed && !FormCloseQuery()) {
         event->ignore();
         return;
@@ -276,7 +282,13 @@ void TKavioForm::Safely(const std::function<void()>& fn, int helpContext)
         // that belongs to what the user does next.
         if (m_playSound)
             m_playSound->SkipNext = false;
-        ShowErrorBox(QString::fromStdString(e.what()), this, helpContext);
+        const QString message = QString::fromStdString(e.what());
+        // A step of the start is reported once the window is up, without taking its keys.
+        if (!m_initialized && m_firstFrame) {
+            m_firstFrame->Defer([this, message, helpContext] { ShowErrorNotice(message, this, QString(), helpContext); });
+            return;
+        }
+        ShowErrorBox(message, this, helpContext);
     }
 }
 

@@ -109,10 +109,15 @@ public:
     bool Initialized() const { return m_initialized; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
-    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden.
-    void ShowAtStart();
+    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden
+    // (also when `hidden`: started for "kavio --hide").
+    void ShowAtStart(bool hidden = false);
     // Shows the window restored and raised, as a second start of the program asks.
     void BringToFront();
+    // A window command from the command line ("show", "hide", "toggle", "new-page" with its
+    // UTF-8 text, "new-page-from-clipboard", "paste-new-line", "come-to-mouse",
+    // "mouse-to-window"): empty when it was carried out, else the reason it was not.
+    QString WindowCommand(const QString& command, const QByteArray& text);
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
@@ -287,6 +292,9 @@ private:
     void FileSaveAsExecute();
     void AddNewPageExecute();
     void AddNewPageWithCopyExecute();
+    // A new page holding `text` (code-page bytes), titled by its first line, as the clipboard
+    // command makes it.
+    void NewPageHolding(const std::string& text);
     void PageWithCopyExecute();
     // Opens the find bar (with the replace row) on the selection or the word at the caret.
     void FindExecute(bool replace);
@@ -326,6 +334,7 @@ private:
     // form_preferences.cpp
     void CreatePreferenceActions();
     void SettingsExecute();
+    static std::vector<std::pair<std::string, QString>> HotkeyCommandLines();
     void EditorSettingsExecute();
     // form_tools.cpp
     void CreateToolActions();
@@ -381,12 +390,19 @@ private:
     void CreatePresence(std::unique_ptr<HotkeyService> hotkeys);
     void HotkeyExecute(const THotkeyItem& item);
     // A window without a task-bar button must come back from hiding: with no notification area
-    // to hold its icon it keeps the button for this run.
+    // to hold its icon it keeps the button until one appears.
     void EnsureWayBack();
+    // The tray's show/hide item and click: the window hidden, or shown with the keys.
+    void TrayShowHide();
+    void UpdateTrayShowHide();
 
     std::unique_ptr<TPlaySound> m_playSound;
     std::unique_ptr<TGlobalHotkey> m_globalHotkey;
     TTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_trayShowHide = nullptr;
+    bool m_taskBarFallback = false;  // the task-bar button stands in for a missing tray
+    bool m_trayFallbackSaid = false;
     std::unique_ptr<TBookList> m_bookList;
     std::unique_ptr<TPageList> m_pageList;
     std::unique_ptr<TActivePage> m_activePage;

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -274,9 +275,17 @@ QWidget* TKavioPrefererenceDialog::BuildLookTab()
     // At least one of the two stays on, or a hidden window could not be found again.
     connect(ShowInTaskBar, &QCheckBox::clicked, this, [this] { TaskBarOrTrayClicked(ShowInTaskBar); });
     connect(ShowInTaskTray, &QCheckBox::clicked, this, [this] { TaskBarOrTrayClicked(ShowInTaskTray); });
-    auto* iconLayout = new QHBoxLayout(iconGroup);
-    iconLayout->addWidget(ShowInTaskBar);
-    iconLayout->addWidget(ShowInTaskTray);
+    auto* iconLayout = new QGridLayout(iconGroup);
+    iconLayout->addWidget(ShowInTaskBar, 0, 0);
+    iconLayout->addWidget(ShowInTaskTray, 0, 1);
+    if (m_host.NoNotificationArea) {
+        auto* trayMissing = new QLabel(QStringLiteral("通知領域が見つからないため、いまはタスクバーにボタンを"
+                                                      "表示しています。通知領域が現れるとアイコンはそこへ移ります。"),
+                                       iconGroup);
+        trayMissing->setObjectName(QStringLiteral("TrayMissing"));
+        trayMissing->setWordWrap(true);
+        iconLayout->addWidget(trayMissing, 1, 0, 1, 2);
+    }
 
     auto* splitterGroup = new QGroupBox(QStringLiteral("スプリッタ(&R)"), page);
     SplitterSize = new QSpinBox(splitterGroup);
@@ -334,6 +343,32 @@ QWidget* TKavioPrefererenceDialog::BuildHotkeyTab()
     noteLayout->addWidget(DupeHotkey);
     note->setMinimumHeight(DupeHotkey->sizeHint().height());
     layout->addWidget(note);
+
+    // Where the desktop gives no hotkeys, its own keyboard settings can run Kavio's commands.
+    const std::string why = m_hotkeys->WhyUnavailable();
+    if (!why.empty()) {
+        auto* none = new QLabel(QStringLiteral("このデスクトップではホットキーを使えません (%1)。\n"
+                                               "デスクトップのキーボード設定で、次のコマンドをショートカットに割り当ててください。")
+                                    .arg(QString::fromStdString(why)),
+                                page);
+        none->setObjectName(QStringLiteral("HotkeysUnavailable"));
+        none->setWordWrap(true);
+        QString lines;
+        for (int i = 0; i < m_hotkeys->Count(); ++i) {
+            const THotkeyItem& item = m_hotkeys->Items(i);
+            for (const auto& [name, command] : m_host.HotkeyCommandLines)
+                if (name == item.Name)
+                    lines += QString::fromStdString(item.EventLabel) + QStringLiteral(":  ") + command + QLatin1Char('\n');
+        }
+        auto* commands = new QPlainTextEdit(lines.trimmed(), page);
+        commands->setObjectName(QStringLiteral("HotkeyCommandLines"));
+        commands->setReadOnly(true);
+        commands->setLineWrapMode(QPlainTextEdit::NoWrap);
+        commands->setFixedHeight(commands->fontMetrics().lineSpacing() * 6 + 2 * commands->frameWidth() + 12);
+        none->setBuddy(commands);
+        layout->addWidget(none);
+        layout->addWidget(commands);
+    }
     return page;
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,11 @@ struct TPreferenceHost {
     std::unique_ptr<HotkeyService> Hotkeys;
     // Where the sound tab's test button plays; null for the desktop's sound library.
     std::unique_ptr<SoundOutput> Sounds;
+    // For each hotkey item (by name), the command line that does the same; shown where the
+    // desktop gives no hotkeys, to be bound in the desktop's own keyboard settings.
+    std::vector<std::pair<std::string, QString>> HotkeyCommandLines;
+    // No notification area could take the icon: the window shows a task-bar button meanwhile.
+    bool NoNotificationArea = false;
     // The entry that starts Kavio at log-on; null where no autostart folder can be named (the
     // check box is then disabled).
     std::shared_ptr<const TAutostartEntry> Autostart;
