@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace kavio::qt {
@@ -37,23 +35,17 @@ protected:
         QWidget* active = QApplication::activeWindow();
         if (active && active != gone)
             return false;
-        QPointer<QWidget> owner = gone->parentWidget()->window();
-        QPointer<QWidget> closed = gone;
-        // After the hiding is done: a dialog that is only being replaced, or a nested box whose
-        // own closing hands the keys on, is seen for what it is by then.
-        QTimer::singleShot(0, owner, [owner, closed] {
-            if (!owner || !owner->isVisible() || owner->isMinimized())
-                return;
-            if (closed && closed->isVisible())
-                return;
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != owner && modal->isVisible())
-                return;
-            QWidget* now = QApplication::activeWindow();
-            if (now && now != owner && now != closed && now->isVisible())
-                return;
-            ActivateForUser(*owner);
-        });
+        QWidget* owner = gone->parentWidget()->window();
+        if (!owner->isVisible() || owner->isMinimized())
+            return false;
+        // A box that waits for its answer keeps the keys (the box opened from a box, say).
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != owner && modal != gone && modal->isVisible())
+            return false;
+        // At once, not after a turn of the event loop: the request reaches the window manager
+        // right behind the unmapping of the window that goes, so that no key typed meanwhile
+        // finds the focus on no window.
+        ActivateForUser(*owner);
         return false;
     }
 };

@@ -352,11 +352,14 @@ def keys_come_back():
             close_keys = ["Return"]
         key(*close_keys)
         wait_for(f"{what} did not close", lambda: not any(viewable(w) for w in opened))
+        # Typed at once, as a user goes on typing: no key may fall between the two windows.
         marker = f" back{n}"
         type_text(marker)
-        wait_for(f"after {what} the keys did not come back to the window (active: "
-                 f"{run('xdotool', 'getwindowname', active(), check=False).strip()!r})",
-                 lambda: marker in page_text(), 5)
+        try:
+            wait_for("", lambda: marker in page_text(), 5)
+        except e2e_support.Failure:
+            fail(f"after {what} what was typed did not reach the page (active: "
+                 f"{run('xdotool', 'getwindowname', active(), check=False).strip()!r})")
     if kavio.poll() is not None:
         fail("Kavio ended although the exit question was answered No")
     key("alt+F4")
