@@ -240,12 +240,27 @@ def window_commands():
         fail(f"--toggle ended with {status}: {said}")
     wait_for("--toggle did not show the window started hidden", lambda: viewable(window) and active() == window)
     stop_pid(pid)
-    # Not running: --toggle starts Kavio shown.
-    status, said = command("--toggle")
-    pid = wait_for("--toggle started no Kavio", lambda: kavio_pids())[0]
-    window = wait_for("no main window", lambda: main_window(pid), 10)
-    wait_for("--toggle without a running Kavio did not show the window", lambda: viewable(window))
-    stop_pid(pid)
+    # Not running: every other command starts Kavio shown (--toggle too) and then does its work.
+    subprocess.run(["xclip", "-selection", "clipboard"], input=b"from the clipboard", check=True, env=env())
+    time.sleep(0.3)
+    for args, stdin, text in ((["--toggle"], None, None), (["--show"], None, None),
+                              (["--come-to-mouse"], None, None), (["--mouse-to-window"], None, None),
+                              (["--new-page-from-clipboard"], None, "from the clipboard"),
+                              (["--paste-new-line"], None, "\nfrom the clipboard"),
+                              (["--new-page", "-"], b"from standard input", "from standard input")):
+        status, said = command(*args, stdin=stdin)
+        if status != 0:
+            fail(f"{args[0]} without a running Kavio ended with {status}: {said}")
+        pids = kavio_pids()
+        if len(pids) != 1:
+            fail(f"{args[0]} without a running Kavio left {len(pids)} running")
+        window = wait_for("no main window", lambda: main_window(pids[0]), 10)
+        wait_for(f"{args[0]} without a running Kavio did not show the window", lambda: viewable(window))
+        if text is not None:
+            wait_for("the started Kavio does not answer", lambda: ctl("Noop") == "Successed", 10)
+            if text not in page_text():
+                fail(f"{args[0]} without a running Kavio: the page holds {page_text()!r}")
+        stop_pid(pids[0])
 
 
 def status_notifier_host():
