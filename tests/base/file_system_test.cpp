@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "base/file_head.h"
+#include "base/file_ops.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "support/temp_dir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -338,4 +340,45 @@ TEST(FileSystem, FileIdentitySeesThroughSpellings)
     // Missing files compare by their resolved spelling.
     EXPECT_EQ(fs::FileIdentity(dir / "alias/none.memo"), fs::FileIdentity(dir / "books/../books/none.memo"));
     EXPECT_NE(fs::FileIdentity(dir / "books/none.memo"), fs::FileIdentity(dir / "books/other.memo"));
+}
+
+// Catches a writer step whose failure goes unnoticed or leaves a torn file or a stray temporary
+// file, and a seam that fails the wrong call or more than one: the atomic writer failing at each
+// of its steps in turn, with either error, throws that error and leaves the old bytes alone;
+// once the step counted past its last call, the write goes through.
+TEST(AtomicWrite, EachFailingStepLeavesTheOldFile)
+{
+    for (const fs::TFileOp op : {fs::TFileOp::Open, fs::TFileOp::Write, fs::TFileOp::Fsync, fs::TFileOp::Rename,
+                                 fs::TFileOp::Unlink, fs::TFileOp::Mkdir}) {
+        for (const int error : {EIO, ENOSPC}) {
+            for (int nth = 1;; ++nth) {
+                SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " #" << nth << " errno " << error);
+                TempDir dir;
+                const std::string path = dir / "page.memo";
+                WriteRaw(path, "old bytes");
+                fs::InjectFault(op, nth, error);
+                int code = 0;
+                try {
+                    fs::WriteFileAtomic(path, "new bytes");
+                } catch (const ESystemError& e) {
+                    code = e.code();
+                }
+                const bool fired = fs::FaultFired();
+                fs::ClearFault();
+                EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"page.memo"});
+                if (!fired) {
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(ReadRaw(path), "new bytes");
+                    break;
+                }
+                EXPECT_EQ(code, error);
+                EXPECT_EQ(ReadRaw(path), "old bytes");
+            }
+        }
+    }
+    // Disarmed, nothing fails.
+    TempDir dir;
+    fs::InjectFault(fs::TFileOp::Write, 1, EIO);
+    fs::ClearFault();
+    EXPECT_NO_THROW(fs::WriteFileAtomic(dir / "x", "x"));
 }
