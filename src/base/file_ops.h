@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <dirent.h>
+#include <string>
 #include <sys/types.h>
 
 // The system calls through which file_system.cpp and trash.cpp change or open files, so that a
@@ -24,6 +25,12 @@ void ClearFault();
 bool FaultFired();
 // How many operations of the armed kind ran since InjectFault (the failed one included).
 int FaultCalls();
+
+// Copies `source` (a native path: a regular file, a symbolic link or a folder) to `target`,
+// where nothing may exist yet, as fs::CopyEntry does: files flushed, read back and compared.
+void CopyNativeEntry(const std::string& source, const std::string& target);
+// Removes `native` with everything in it (a link itself, never its target), as fs::RemoveEntry.
+void RemoveNativeEntry(const std::string& native);
 
 namespace ops {
 

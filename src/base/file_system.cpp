@@ -206,11 +206,11 @@ bool RemoveFile(const std::string& path)
 
 TDiscarded DiscardFile(const std::string& path)
 {
-    if (!PathExists(path))
+    struct stat st;
+    if (::lstat(ToNative(path).c_str(), &st) != 0)
         return TDiscarded::Missing;
-    if (trash::MoveToTrash(ToNative(path)))
-        return TDiscarded::Trashed;
-    return RemoveFile(path) ? TDiscarded::Deleted : TDiscarded::Missing;
+    trash::MoveToTrash(ToNative(path));
+    return TDiscarded::Trashed;
 }
 
 bool TrashAvailable(const std::string& path)
@@ -672,6 +672,16 @@ void RemoveNative(const std::string& native)
 }
 
 }  // namespace
+
+void CopyNativeEntry(const std::string& source, const std::string& target)
+{
+    CopyNative(source, target);
+}
+
+void RemoveNativeEntry(const std::string& native)
+{
+    RemoveNative(native);
+}
 
 std::vector<TFolderEntry> ListEntries(const std::string& folder)
 {

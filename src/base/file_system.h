@@ -36,11 +36,13 @@ bool IsWritableDirectory(const std::string& path);
 
 // Removes a file. A missing file is no error (returns false); any other failure throws.
 bool RemoveFile(const std::string& path);
-// Removes a file the user deleted: into the desktop's trash (the freedesktop trash) where its
-// file system has one, otherwise for good. A missing file is no error. Returns how it went.
-enum class TDiscarded { Missing, Trashed, Deleted };
+// Removes a file the user deleted into the desktop's trash (the freedesktop trash), and only
+// there: it leaves its place only once its copy and its info file are complete in the trash.
+// Where there is no trash for it, or a step fails, the file stays where it was and EKavioError
+// says why; nothing is ever deleted for good. A missing file is no error.
+enum class TDiscarded { Missing, Trashed };
 TDiscarded DiscardFile(const std::string& path);
-// Whether DiscardFile would put the file into a trash.
+// Whether DiscardFile can put the file into a trash.
 bool TrashAvailable(const std::string& path);
 
 // Renames or moves a file on the same file system; throws on failure.

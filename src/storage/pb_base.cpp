@@ -127,7 +127,11 @@ bool TPBBase::JoinConflictCopiesOf(const std::string& path,
         }
         if (added)
             Save();
-        fs::DiscardFile(copy);
+        try {
+            fs::DiscardFile(copy);
+        } catch (const EKavioError&) {
+            // Left where it is: its names are in the list now, so joining it again adds nothing.
+        }
     }
     if (added) {
         DoChangeCount();
