@@ -95,9 +95,12 @@ void TKavioForm::EditorSettingsExecute()
 void TKavioForm::MovePersonalFolderTo(const std::string& folder)
 {
     SaveOpenBook();
+    const std::string from = kavio::PersonalDir;
     const TPersonalFolderMoveResult moved = MovePersonalFolder(
-        kavio::PersonalDir, folder, [&folder] { WritePersonalDirectoryEntry(folder); });
+        from, folder, [&folder] { WritePersonalDirectoryEntry(folder); }, m_bookList->Trusted());
     kavio::PersonalDir = folder;
+    // Folders trusted inside the old personal folder are now inside the new one.
+    Safely([&] { m_bookList->Trusted().MoveInside(from, folder); });
     kavio::SettingsFile = folder + "Kavio.ini";
     const int book = cBookList->ItemIndex();
     m_activePage->Page = nullptr;

@@ -166,6 +166,12 @@ bool DirectoryExists(const std::string& path)
     return Stat(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(ToNative(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool PathExists(const std::string& path)
 {
     struct stat st;
@@ -382,6 +388,60 @@ std::string FileIdentity(const std::string& path)
         std::free(real);
     }
     return "p:" + folder + NativeName(target);
+}
+
+namespace {
+
+std::string ResolvedNative(std::string native, int depth)
+{
+    if (native.empty() || depth > 40)
+        return std::string();
+    if (native[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd)
+            return std::string();
+        native = std::string(cwd) + "/" + native;
+        std::free(cwd);
+    }
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    try {
+        native = ResolveLinks(native, native);
+    } catch (const EKavioError&) {
+        return std::string();
+    }
+    if (native.empty() || native[0] != '/')
+        return std::string();
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (char* real = ::realpath(native.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    if (errno != ENOENT && errno != ENOTDIR)
+        return std::string();
+    // Not there (yet): its folder resolved, its name as written.
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : native.substr(0, slash);
+    const std::string name = native.substr(slash + 1);
+    if (name == "..")
+        return std::string();
+    std::string resolved = ResolvedNative(folder, depth + 1);
+    if (resolved.empty() || name == "." || name.empty())
+        return resolved;
+    return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& path)
+{
+    try {
+        return ResolvedNative(ToNative(path), 0);
+    } catch (const EKavioError&) {
+        return std::string();
+    }
 }
 
 bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes)

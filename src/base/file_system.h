@@ -23,6 +23,8 @@ bool FromNative(std::string_view native, std::string& path);
 // True for an existing file that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether the path names a symbolic link (whatever it points to, or nothing).
+bool IsSymbolicLink(const std::string& path);
 // Whether anything (a file, a folder, a link to either) is found at the path.
 bool PathExists(const std::string& path);
 // The size of a file in bytes; throws ESystemError naming the file when it cannot be found.
@@ -124,6 +126,13 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 // a second spelling of a folder all give the same key. For an existing file its device and
 // inode; for a missing one the path with every existing folder and link resolved.
 std::string FileIdentity(const std::string& path);
+// The path as the file system finally reaches it, in the file system's spelling (UTF-8): every
+// symbolic link followed, every ".", ".." and doubled "/" taken out, a relative path taken from
+// the working folder. Also for a file or folder that does not exist yet: its nearest existing
+// folder is resolved and the rest kept as written. "" when it cannot be told: a loop of links, a
+// ".." below a folder that does not exist, a path the code page cannot carry.
+std::string ResolvedPath(const std::string& path);
+
 // A file's version: device, inode, size and modification time. It changes whenever the file is
 // replaced (every atomic rewrite makes a new inode) or written in place; "" for a missing file.
 std::string FileStamp(const std::string& path);

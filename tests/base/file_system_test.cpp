@@ -382,3 +382,36 @@ TEST(AtomicWrite, EachFailingStepLeavesTheOldFile)
     fs::ClearFault();
     EXPECT_NO_THROW(fs::WriteFileAtomic(dir / "x", "x"));
 }
+
+// Catches a confinement check that a spelling gets around: every way of naming a file resolves
+// to the place the file system finally reaches.
+TEST(FileSystem, ResolvedPathFollowsEveryLinkAndStep)
+{
+    TempDir dir;
+    const std::string root = stdfs::canonical(dir.path()).string();
+    stdfs::create_directories(dir / "in/sub");
+    stdfs::create_directory(dir / "out");
+    WriteRaw(dir / "out/secret", "x");
+    stdfs::create_symlink(dir / "out/secret", dir / "in/file-link");
+    stdfs::create_directory_symlink(dir / "out", dir / "in/folder-link");
+    stdfs::create_symlink("../out/new", dir / "in/dangling");
+    stdfs::create_symlink("loop-b", dir / "in/loop-a");
+    stdfs::create_symlink("loop-a", dir / "in/loop-b");
+    struct Case {
+        std::string path;
+        std::string resolved;  // "" for none
+    };
+    const Case cases[] = {
+        {dir / "in/sub/../../out/secret", root + "/out/secret"},
+        {dir / "in/file-link", root + "/out/secret"},
+        {dir / "in/folder-link/secret", root + "/out/secret"},
+        {dir / "in/folder-link/missing.memo", root + "/out/missing.memo"},
+        {dir / "in/dangling", root + "/out/new"},
+        {dir / "in/sub/", root + "/in/sub"},
+        {dir / "in/new/deeper.memo", root + "/in/new/deeper.memo"},
+        {dir / "in/missing/../../out/x", ""},
+        {dir / "in/loop-a", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::ResolvedPath(c.path), c.resolved) << c.path;
+}

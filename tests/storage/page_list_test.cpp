@@ -27,6 +27,7 @@ public:
         book.FileName = dir / "b.book";
         book.Directory = dir.path();
         book.Title = "Book";
+        list.Trusted().AddFolder(dir.path());
     }
 
     void WritePage(const std::string& name, const std::string& title, const std::string& priority = "3")
@@ -172,6 +173,7 @@ TEST_F(PageListTest, RecordsTakeTitleAndPriorityFromEachHeader)
     const std::string outside = other / "x.memo";
     WriteRaw(outside, Crlf({kPage, "Title=outside", "Priority=5", "[EOH]"}));
     WriteBook({"p300.memo", "pabc.memo", "pneg.memo", "none.memo", "plain.memo", "missing.memo", outside});
+    list.Trusted().AddFolder(other.path());
 
     list.LoadBook(&book);
     struct Row {
