@@ -51,10 +51,19 @@ int TKavioForm::SelectedPage() const
 void TKavioForm::RemovePageExecute()
 {
     const int index = SelectedPage();
-    if (index < 0 ||
-        !ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") +
-                          NoTrashNote(m_pageList->GetFullPathOf(index)),
-                      this))
+    if (index < 0)
+        return;
+    const std::string path = m_pageList->GetFullPathOf(index);
+    QString note;
+    if (!m_pageList->Trusted().Contains(path)) {
+        note = QStringLiteral("\n\nこのページのファイルは、個人用フォルダにも、このコンピュータで選んだフォルダにもありません。"
+                              "ページをブックから外すだけで、ファイルには触れません。");
+    } else if (fs::PathExists(path) && !fs::TrashAvailable(path)) {
+        // Deleting means the trash or nothing: no question that could only end in a failure.
+        throw EKavioError(ToCp(QStringLiteral("この場所で使えるゴミ箱がないため、ページを削除できません。"
+                                              "ページとファイルはそのまま残ります。\n")) + path);
+    }
+    if (!ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") + note, this))
         return;
     m_playSound->Play("OnDeletePage");
     m_playSound->SkipNext = true;
@@ -150,7 +159,9 @@ void TKavioForm::MovePageToBook(int book)
     const std::string oldPath = m_pageList->GetFullPathOf(index);
     std::unique_ptr<TPageData> page = m_pageList->ExtractPage(index);
     std::string failure;
-    if (FolderOf(target) != FolderOf(*open) && page->FileName.find('/') == std::string::npos) {
+    // A page file from elsewhere is never moved: the other book lists it where it is.
+    if (FolderOf(target) != FolderOf(*open) && page->FileName.find('/') == std::string::npos &&
+        m_pageList->Trusted().Contains(oldPath)) {
         const std::string newPath = FolderOf(target) + page->FileName;
         try {
             if (fs::FileExists(newPath))
@@ -185,7 +196,10 @@ void TKavioForm::AddNewBookAppointDirectoryExecute()
     const QString folder = TFolderDialog::ChooseFolder(this, FromCp(kavio::PersonalDir));
     if (folder.isEmpty())
         return;
-    AddNewBookExecute(fs::IncludeTrailingDelimiter(ToCp(folder)));
+    // Chosen here, by the user: the folder's files are theirs to keep books in.
+    const std::string directory = fs::IncludeTrailingDelimiter(ToCp(folder));
+    m_bookList->Trusted().AddFolder(directory);
+    AddNewBookExecute(directory);
 }
 
 void TKavioForm::RemoveBookExecute()
@@ -198,9 +212,17 @@ void TKavioForm::RemoveBookExecute()
                               .arg(FromCp(m_bookList->GetTitle(0)))
                               .toStdString());
     int option = -1;
-    // Deleted pages go to the trash; the dialog says so where the book's folder has none.
-    const QString note = m_pageList->Count() > 0 ? NoTrashNote(m_pageList->GetFullPathOf(0))
-                                                 : NoTrashNote(m_bookList->GetFullPathOf(index));
+    // Deleted pages go to the trash; the dialog says so where the book's folder has none. A book
+    // from elsewhere only leaves the library.
+    const std::string bookFile = m_bookList->GetFullPathOf(index);
+    if (m_bookList->Trusted().Contains(bookFile) && fs::PathExists(bookFile) && !fs::TrashAvailable(bookFile))
+        throw EKavioError(ToCp(QStringLiteral("この場所で使えるゴミ箱がないため、ブックを削除できません。"
+                                              "ブックとファイルはそのまま残ります。\n")) + bookFile);
+    const QString note = !m_bookList->Books(index).Refusal.empty()
+                             ? QStringLiteral("このブックは、このコンピュータで選んだフォルダにないため、"
+                                              "ライブラリから外すだけで、ファイルには触れません。")
+                         : m_pageList->Count() > 0 ? NoTrashNote(m_pageList->GetFullPathOf(0))
+                                                   : NoTrashNote(bookFile);
     ShowDialog<TKavioDeleteCommandDialog>(
         0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); },
         [&note](TKavioDeleteCommandDialog& dialog) { dialog.SetNote(note.trimmed()); },

@@ -357,6 +357,10 @@ private:
     void cBookListChangeIndex();
     // Opens `book` in the page list; the selection of the book before stays out of its file.
     void LoadBookInPageList(TBookData& book);
+    // A book outside the trusted folders: nothing of it is shown, and the user may choose to
+    // trust its folder on this machine.
+    void ShowRefusedBook(const QString& reason);
+    bool OfferToTrustBook(int index);
     void cPageListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     void cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     bool FormShortCut(const QKeyEvent& event);
