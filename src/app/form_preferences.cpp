@@ -107,6 +107,7 @@ void TKavioForm::MovePersonalFolderTo(const std::string& folder)
     // Opening the same book again is no change of book to be heard.
     m_playSound->SkipNext = true;
     m_bookList->Relocate(folder);
+    ReportLoadProblems(m_bookList->LoadProblems());
     if (m_bookList->Count() > 0)
         cBookList->SetItemIndex(std::clamp(book, 0, m_bookList->Count() - 1));
     m_playSound->SkipNext = false;

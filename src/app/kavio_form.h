@@ -305,6 +305,7 @@ private:
     void AddNewBookExecute(const std::string& directory);
     void AddNewBookAppointDirectoryExecute();
     void RemoveBookExecute();
+    void OpenBookToRemove(int index);
     void SetBookTitleExecute();
     void SetBookShortCutExecute();
     void MoveBookExecute(int step);

@@ -78,6 +78,7 @@ std::unique_ptr<TBookData> TBookList::ReadBook(std::string name, TTrustedFolders
             m_loadProblems.push_back({fullPath, HeaderNotClosedMessage(fullPath)});
     } catch (const std::exception& e) {
         m_loadProblems.push_back({fullPath, e.what()});
+        book->HeaderUnread = true;
     }
     // The folder its pages are read from and made in.
     if (!book->Directory.empty() && !m_trusted.Contains(fs::IncludeTrailingDelimiter(book->Directory))) {
@@ -101,6 +102,7 @@ void TBookList::RereadBook(int index)
     record.LastIndex = book->LastIndex;
     record.ShortCut = book->ShortCut;
     record.Refusal = book->Refusal;
+    record.HeaderUnread = book->HeaderUnread;
     DoChange();
 }
 

@@ -195,6 +195,8 @@ void TPageList::LoadFromFile(const std::string& path)
             stamp = fs::FileStamp(path);
             bytes = ListFileBytes(path);
             book.LoadFromFile(path);
+            if (m_book && m_book->HeaderUnread && book.Kind == fkHeaded)
+                TakeHeader(book, path);
         } catch (...) {
             // Without its page names the book must not stay open: writing it now would replace
             // its book file with a list of the wrong pages, or of none.
@@ -230,6 +232,22 @@ void TPageList::LoadFromFile(const std::string& path)
         throw;
     }
     EndUpdate();
+}
+
+// The library could not read this book's header: the record takes it from the book file just
+// read, before its folder resolves the pages and before anything writes the book.
+void TPageList::TakeHeader(const TBookDetails& book, const std::string& path)
+{
+    const std::string directory = GetKeyValue(book.Header, "Directory");
+    if (!directory.empty() && !Trusted().Contains(fs::IncludeTrailingDelimiter(directory))) {
+        m_book->Refusal = BookFolderOutsideMessage(path, directory);
+        throw EOutsideTrustedFolders(m_book->Refusal);
+    }
+    m_book->Title = GetKeyValue(book.Header, "Title");
+    m_book->Directory = directory;
+    m_book->LastIndex = static_cast<int32_t>(ParseInteger(GetKeyValue(book.Header, "LastIndex"), 0));
+    m_book->ShortCut = TextToShortCut(GetKeyValue(book.Header, "ShortCut"));
+    m_book->HeaderUnread = false;
 }
 
 // A synchronisation program keeps both versions of a file changed on two machines at once as

@@ -12,6 +12,7 @@
 
 namespace kavio {
 
+class TBookDetails;
 class TBookList;
 
 // The pages of the open book, in the order of its book file. Page names are stored bare when the
@@ -107,6 +108,7 @@ private:
     std::string BookFilePath(const TBookData& book) const;
 
     void FindConflictFiles();
+    void TakeHeader(const TBookDetails& book, const std::string& path);
 
     TBookList* m_bookList = nullptr;
     TBookData* m_book = nullptr;

@@ -45,7 +45,8 @@ public:
     // Moves the record's file to the trash (a missing file is no error), then drops the record.
     // When the file cannot go to the trash, nothing changes and the error is thrown.
     virtual void Delete(int index);
-    // Removes the record without freeing it or touching its file.
+    // Removes the record without freeing it or touching its file. When a handler throws (the
+    // owner could not write the list without it), the record is put back and the error thrown.
     virtual std::unique_ptr<TPBDataBase> Extract(int index);
     virtual void Exchange(int index1, int index2);
     virtual std::string GetFullPath(const std::string& name) const = 0;
