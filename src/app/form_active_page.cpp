@@ -65,7 +65,9 @@ void TKavioForm::cPageListChangeIndex()
     const std::string path = m_pageList->GetFullPath(page.FileName);
     m_activePage->Page = nullptr;
     if (!m_pageList->Trusted().Contains(path)) {
-        ShowUnreadablePage(page, path, QString::fromStdString(TTrustedFolders::OutsideMessage(path)));
+        ShowUnreadablePage(page, path,
+                           QStringLiteral("%1 は、このコンピュータで選んだフォルダの外にあるため読み書きしません: %2")
+                               .arg(FromCp(fs::ExtractFileName(path)), FromCp(path)));
         return;
     }
     if (!fs::PathExists(path)) {

@@ -121,9 +121,9 @@ void TKavioForm::cBookListChangeIndex()
     cPageList->ResetIndex();
     try {
         LoadBookInPageList(book);
-    } catch (const EOutsideTrustedFolders& e) {
+    } catch (const EOutsideTrustedFolders&) {
         m_playSound->SkipNext = false;
-        ShowRefusedBook(QString::fromStdString(e.what()));
+        ShowRefusedBook(index);
         // The user's own choice brings such a book back; never at start-up, where a box would
         // take the keys before the window is there.
         if (m_initialized && OfferToTrustBook(index))
@@ -135,33 +135,44 @@ void TKavioForm::cBookListChangeIndex()
     ReportLoadProblems(m_pageList->LoadProblems());
 }
 
-// No book is open: the page list is empty and the pad hidden, with the reason in the status line.
-void TKavioForm::ShowRefusedBook(const QString& reason)
+// The folder that keeps book `index` from being opened: its book file's, else its own folder;
+// "" when there is none a user could trust (a relative path means nothing fixed here).
+std::string TKavioForm::RefusedBookFolder(int index) const
+{
+    const TBookData& book = m_bookList->Books(index);
+    const std::string file = m_bookList->GetFullPathOf(index);
+    const bool fileInside = m_bookList->Trusted().Contains(file);
+    if (fileInside && book.Directory.empty())
+        return std::string();
+    const std::string folder = fileInside ? fs::IncludeTrailingDelimiter(book.Directory) : fs::ExtractFilePath(file);
+    return !folder.empty() && folder.front() == fs::kDelimiter ? folder : std::string();
+}
+
+// No book is open: the page list is empty and the pad hidden, with the reason (the book and its
+// folder first, the way back after) in the status line.
+void TKavioForm::ShowRefusedBook(int index)
 {
     m_activePage->Page = nullptr;
     MemoPad->ShowDocument(std::string(), std::string());
     ClipFilesClear();
     ShowPageTitle(std::string());
-    QString shown = reason;
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    SetPadState(TPadState::Hidden, shown + QStringLiteral(" ほかのブックを選んでから選び直すと、このフォルダを信頼するか尋ねます。"));
+    const std::string folder = RefusedBookFolder(index);
+    SetPadState(TPadState::Hidden,
+                QStringLiteral("ブック「%1」は、このコンピュータで選んだフォルダの外にあるため開きません: %2 "
+                               "ほかのブックを選んでから選び直すと、このフォルダを信頼するか尋ねます。")
+                    .arg(FromCp(m_bookList->GetTitle(index)),
+                         FromCp(folder.empty() ? m_bookList->GetFullPathOf(index) : folder)));
 }
 
-// Asks whether the folder that keeps book `index` from being opened (the book file's, else the
-// book's own folder) may be trusted on this machine; No is the default. Yes records the folder
-// and reads the book's header again. Whether that changed why the book is refused (so that
-// opening it is worth another try).
+// Asks whether the folder that keeps book `index` from being opened may be trusted on this
+// machine; No is the default. Yes records the folder and reads the book's header again. Whether
+// that changed why the book is refused (so that opening it is worth another try).
 bool TKavioForm::OfferToTrustBook(int index)
 {
     TBookList& books = *m_bookList;
     const TBookData& book = books.Books(index);
-    const std::string file = books.GetFullPathOf(index);
-    const bool fileInside = books.Trusted().Contains(file);
-    if (fileInside && book.Directory.empty())
-        return false;
-    const std::string folder = fileInside ? fs::IncludeTrailingDelimiter(book.Directory) : fs::ExtractFilePath(file);
-    // A relative path means nothing fixed on this machine: there is nothing to trust.
-    if (folder.empty() || folder.front() != fs::kDelimiter)
+    const std::string folder = RefusedBookFolder(index);
+    if (folder.empty())
         return false;
     const QString question =
         QStringLiteral("ブック「%1」は、このコンピュータで選んだことのないフォルダにあります。\n%2\n\n"

@@ -360,7 +360,8 @@ private:
     void LoadBookInPageList(TBookData& book);
     // A book outside the trusted folders: nothing of it is shown, and the user may choose to
     // trust its folder on this machine.
-    void ShowRefusedBook(const QString& reason);
+    void ShowRefusedBook(int index);
+    std::string RefusedBookFolder(int index) const;
     bool OfferToTrustBook(int index);
     void cPageListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     void cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);

@@ -128,9 +128,14 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
     for (size_t i = begin; i < end; ++i) {
         const std::string& fullPath = paths[i];
         try {
-            // A page from elsewhere is not even opened.
-            if (!inside.Contains(fullPath))
-                throw EOutsideTrustedFolders(TTrustedFolders::OutsideMessage(fullPath));
+            // A page from elsewhere is not even opened; its file's name stands for its title, so
+            // that its row shows which it is.
+            if (!inside.Contains(fullPath)) {
+                out[i].Title = fs::ExtractFileName(fullPath);
+                out[i].Priority = 3;
+                out[i].Problem = TTrustedFolders::OutsideMessage(fullPath);
+                continue;
+            }
             // The header is read first (reading is harmless) so the file's identity comes from
             // the file opened, not from a second look at the path.
             std::string identity;

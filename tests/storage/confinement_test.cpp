@@ -178,7 +178,8 @@ TEST(Confinement, EscapingPagesAreNeverReadWrittenOrTrashed)
         books.SetPageList(&pages);
         pages.LoadBook(&books.Books(0));
         ASSERT_EQ(pages.Count(), 2);
-        EXPECT_EQ(pages.GetTitle(1), "");
+        // Its row shows the file's name, not what the file says.
+        EXPECT_EQ(pages.GetTitle(1), line.substr(line.rfind('/') + 1));
         ASSERT_EQ(pages.LoadProblems().size(), 1u);
         EXPECT_NE(pages.LoadProblems()[0].Message.find("このコンピュータで選んだフォルダ"), std::string::npos);
         EXPECT_NE(pages.LoadProblems()[0].Message.find(line.substr(line.rfind('/') + 1)), std::string::npos);
