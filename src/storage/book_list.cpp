@@ -168,8 +168,14 @@ void TBookList::Reload()
 
 bool TBookList::JoinConflictCopies()
 {
-    return JoinConflictCopiesOf(ListFileName(), ListNames,
-                                [this](const std::string& name) { return ReadBook(name); });
+    return JoinConflictCopiesOf(
+        ListFileName(),
+        [this](const std::string& copy) {
+            // A copy that is a link to a file elsewhere is not read (and stays where it is).
+            m_trusted.Check(copy);
+            return ListNames(copy);
+        },
+        [this](const std::string& name) { return ReadBook(name); });
 }
 
 bool TBookList::ChangedOutside() const

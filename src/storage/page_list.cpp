@@ -294,7 +294,12 @@ bool TPageList::JoinConflictCopies()
     if (!m_book || m_syncedPath.empty())
         return false;
     return JoinConflictCopiesOf(
-        m_syncedPath, [](const std::string& copy) { return TBookDetails(copy).Body; },
+        m_syncedPath,
+        [this](const std::string& copy) {
+            // A copy that is a link to a file elsewhere is not read (and stays where it is).
+            Trusted().Check(copy);
+            return TBookDetails(copy).Body;
+        },
         [](const std::string& name) {
             auto record = std::make_unique<TPageData>();
             record->FileName = name;

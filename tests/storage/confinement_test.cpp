@@ -383,3 +383,21 @@ TEST(Confinement, PersonalFolderMoveLeavesBooksFromElsewhereAlone)
     EXPECT_EQ(book.Touched(), "");
     EXPECT_EQ(ReadRaw(to + "BookFileList.lst"), Crlf({m.outside + "evil.book"}));
 }
+
+// Catches a copy left "by a synchronisation engine" that is a link to a private file: its lines
+// would be taken for book names. It is neither read nor trashed.
+TEST(Confinement, ConflictCopiesLeadingOutAreLeftAlone)
+{
+    Machine m;
+    const Canary list(m.outside + "names.lst", Crlf({m.secret->Path()}));
+    WriteRaw(m.personal + "BookFileList.lst", Crlf({}));
+    const std::string copy = m.personal + "BookFileList.sync-conflict-20240101-120000-ABCDEFG.lst";
+    stdfs::create_symlink(list.Path(), copy);
+    TBookList books(nullptr, m.personal);
+    const int count = books.Count();
+    EXPECT_FALSE(books.JoinConflictCopies());
+    EXPECT_EQ(books.Count(), count);
+    EXPECT_TRUE(stdfs::is_symlink(copy));
+    EXPECT_EQ(list.Touched(), "");
+    EXPECT_EQ(m.secret->Touched(), "");
+}
