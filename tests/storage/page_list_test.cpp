@@ -269,7 +269,8 @@ TEST_F(PageListTest, UnreadablePagesKeepTheirRecords)
     list.LoadBook(&book);
     EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"BookChanging", "ChangeCount", "Change", "NeedPageIndex", "BookChanged"}));
     ASSERT_EQ(list.Count(), 7);
-    const std::string titles[] = {"A", "half", "C", "", "D", "", ""};
+    // The two links lead out of the trusted folders: not read at all, their rows show their names.
+    const std::string titles[] = {"A", "half", "C", "locked.memo", "D", "", "zero.memo"};
     const int priorities[] = {3, 2, 3, 3, 3, 3, 3};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(list.GetTitle(i), titles[i]);
