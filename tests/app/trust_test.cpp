@@ -226,6 +226,32 @@ private slots:
         m_errors.clear();
     }
 
+    // Catches a reload (the API's, a tool's) that reads a book file replaced by a link to a file
+    // elsewhere: it fails, and nothing of the book stays shown to be typed into.
+    void bookSwappedForALinkIsNotReloaded()
+    {
+        const Canary theirs(Outside() + "theirs.book", "; Kavio Book File\r\nTitle=T\r\n[EOH]\r\n" +
+                                                           Outside() + "secret.txt\r\n");
+        Start();
+        Type("mine");
+        const std::string book = BookFile();
+        std::filesystem::remove(book);
+        std::filesystem::create_symlink(theirs.Path(), book);
+        TKavioAPI api(*m_form);
+        QVERIFY_THROWS_EXCEPTION(EKavioError, api.Call("ReloadBook", ""));
+        QVERIFY(m_form->MemoPad->isHidden());
+        QVERIFY(!m_form->PageEditable());
+        QCOMPARE(theirs.Touched(), std::string());
+        m_answer = false;
+        Stop();
+        QVERIFY(std::filesystem::is_symlink(book));
+        QCOMPARE(theirs.Touched(), std::string());
+        // The file watch may have told of the swapped book meanwhile.
+        for (const QString& error : std::as_const(m_errors))
+            QVERIFY2(error.contains(QStringLiteral("theirs.book")), qPrintable(error));
+        m_errors.clear();
+    }
+
     // Catches a deletion that drops the page when its file could not reach the trash: the page
     // stays listed, its file stays in place, and the user is told.
     void failedTrashKeepsThePage_data()
