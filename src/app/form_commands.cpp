@@ -357,9 +357,10 @@ void TKavioForm::SearchLibraryExecute()
         m_librarySearch = new TLibrarySearchDialog(
             [this] {
                 std::vector<TSearchBook> books;
+                const auto trusted = std::make_shared<const TTrustedFolders>(m_bookList->Trusted());
                 for (int i = 0; i < m_bookList->Count(); ++i)
                     books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
-                                     GetBookDirectory(m_bookList->Books(i))});
+                                     GetBookDirectory(m_bookList->Books(i)), trusted});
                 return books;
             },
             this);

@@ -5,6 +5,7 @@
 
 #include "app/outside_changes.h"
 
+#include "base/file_system.h"
 #include "base/shortcut_text.h"
 #include "base/trace.h"
 #include "controls/frame_controls.h"
@@ -13,6 +14,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
+#include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/key_codes.h"
 #include "qt/text_codec.h"
@@ -117,10 +119,73 @@ void TKavioForm::cBookListChangeIndex()
     m_playSound->Play("OnChangeBook");
     m_playSound->SkipNext = true;
     cPageList->ResetIndex();
-    LoadBookInPageList(book);
+    try {
+        LoadBookInPageList(book);
+    } catch (const EOutsideTrustedFolders&) {
+        m_playSound->SkipNext = false;
+        ShowRefusedBook(index);
+        // The user's own choice brings such a book back; never at start-up, where a box would
+        // take the keys before the window is there.
+        if (m_initialized && OfferToTrustBook(index))
+            cBookListChangeIndex();
+        return;
+    }
     // Pages that could not be read keep their records (and their place in the book file); the
     // user learns which.
     ReportLoadProblems(m_pageList->LoadProblems());
+}
+
+// The folder that keeps book `index` from being opened: its book file's, else its own folder;
+// "" when there is none a user could trust (a relative path means nothing fixed here).
+std::string TKavioForm::RefusedBookFolder(int index) const
+{
+    const TBookData& book = m_bookList->Books(index);
+    const std::string file = m_bookList->GetFullPathOf(index);
+    const bool fileInside = m_bookList->Trusted().Contains(file);
+    if (fileInside && book.Directory.empty())
+        return std::string();
+    const std::string folder = fileInside ? fs::IncludeTrailingDelimiter(book.Directory) : fs::ExtractFilePath(file);
+    return !folder.empty() && folder.front() == fs::kDelimiter ? folder : std::string();
+}
+
+// No book is open: the page list is empty and the pad hidden, with the reason (the book and its
+// folder first, the way back after) in the status line.
+void TKavioForm::ShowRefusedBook(int index)
+{
+    m_activePage->Page = nullptr;
+    MemoPad->ShowDocument(std::string(), std::string());
+    ClipFilesClear();
+    ShowPageTitle(std::string());
+    const std::string folder = RefusedBookFolder(index);
+    SetPadState(TPadState::Hidden,
+                QStringLiteral("ブック「%1」は、このコンピュータで選んだフォルダの外にあるため開きません: %2 "
+                               "ほかのブックを選んでから選び直すと、このフォルダを信頼するか尋ねます。")
+                    .arg(FromCp(m_bookList->GetTitle(index)),
+                         FromCp(folder.empty() ? m_bookList->GetFullPathOf(index) : folder)));
+}
+
+// Asks whether the folder that keeps book `index` from being opened may be trusted on this
+// machine; No is the default. Yes records the folder and reads the book's header again. Whether
+// that changed why the book is refused (so that opening it is worth another try).
+bool TKavioForm::OfferToTrustBook(int index)
+{
+    TBookList& books = *m_bookList;
+    const TBookData& book = books.Books(index);
+    const std::string folder = RefusedBookFolder(index);
+    if (folder.empty())
+        return false;
+    const QString question =
+        QStringLiteral("ブック「%1」は、このコンピュータで選んだことのないフォルダにあります。\n%2\n\n"
+                       "このフォルダをこのコンピュータで信頼して、中のブックとページを読み書きできるようにしますか？\n\n"
+                       "同期などでほかのコンピュータから届いたブックなら「いいえ」を選んでください。"
+                       "ブックが名前を挙げたファイルを、あなたのファイルとして読み書きしてしまわないための確認です。")
+            .arg(FromCp(book.Title), FromCp(folder));
+    if (!ConfirmYesNoSafe(question, this))
+        return false;
+    const std::string before = book.Refusal;
+    books.Trusted().AddFolder(folder);
+    books.RereadBook(index);
+    return books.Books(index).Refusal != before;
 }
 
 void TKavioForm::LoadBookInPageList(TBookData& book)

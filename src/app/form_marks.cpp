@@ -12,6 +12,7 @@
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "qt/trash.h"
+#include "storage/book_list.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
@@ -95,8 +96,11 @@ void TKavioForm::MemoPadMarginClick(int line)
 
 // Clip files.
 
+// A file the user clips here (chosen in a dialog, dropped, made new) is theirs: it is trusted
+// on this machine, wherever it lies.
 void TKavioForm::AddClipFile(const std::string& path)
 {
+    m_bookList->Trusted().AddFile(path);
     ClipFilesAdd(path);
 }
 
@@ -105,8 +109,14 @@ void TKavioForm::ClipFilesAdd(const std::string& path)
     const QString shown = FromCp(path);
     auto* item = new QListWidgetItem(shown, ClipFileList);
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
-    item->setToolTip(shown);
     item->setSizeHint(QSize(0, 20));
+    // A clip from a page written elsewhere is not looked into (its icon would read it) until
+    // the user has seen where it points.
+    if (!m_bookList->Trusted().ContainsFile(path)) {
+        item->setToolTip(shown + QStringLiteral("\n（このコンピュータで選んだファイルではありません）"));
+        return;
+    }
+    item->setToolTip(shown);
     const QFileInfo info(shown);
     if (info.exists())
         item->setIcon(QFileIconProvider().icon(info));
@@ -173,18 +183,20 @@ void TKavioForm::ClipFileDeleteExecute()
     if (row < 0)
         return;
     QApplication::beep();
-    const TCheckedAnswer answer = ConfirmWithCheckBox(
-        QStringLiteral("クリップから取り除きますか？") + NoTrashNote(ClipFileItem(row)),
-        QStringLiteral("ファイルを共に削除"), this);
+    const std::string path = ClipFileItem(row);
+    // A file from elsewhere only leaves the list; it is never trashed.
+    const bool mine = m_bookList->Trusted().ContainsFile(path);
+    const QString note = mine ? NoTrashNote(path)
+                              : QStringLiteral("\n\nこのファイルはこのコンピュータで選んだものではないため、"
+                                               "クリップから外すだけで、削除はしません。\n") + FromCp(path);
+    const TCheckedAnswer answer = ConfirmWithCheckBox(QStringLiteral("クリップから取り除きますか？") + note,
+                                                      QStringLiteral("ファイルを共に削除"), this);
     if (!answer.Yes)
         return;
-    if (answer.Checked) {
-        // To the trash where there is one.
-        try {
-            fs::DiscardFile(ClipFileItem(row));
-        } catch (const std::exception&) {
-        }
-    }
+    // To the trash or nowhere: when the file cannot go there, the clip stays too and the user
+    // is told why.
+    if (answer.Checked && mine)
+        fs::DiscardFile(path);
     delete ClipFileList->takeItem(row);
     SaveActivePage();
     UpdateClipListHeight();
@@ -197,9 +209,18 @@ void TKavioForm::ClipFileOpenExecute()
         OpenClipFile(ClipFileItem(row));
 }
 
-// A clipped file that no program opens says why.
+// A clipped file that no program opens says why. One that came in a page from elsewhere is
+// opened only once the user has seen where it points and said so; then it counts as theirs.
 void TKavioForm::OpenClipFile(const std::string& path)
 {
+    if (!m_bookList->Trusted().ContainsFile(path)) {
+        if (!ConfirmYesNoSafe(QStringLiteral("このクリップは、このコンピュータで選んだのではないファイルを指しています。\n%1\n\n"
+                                             "このファイルを開きますか？")
+                                  .arg(FromCp(path)),
+                              this))
+            return;
+        m_bookList->Trusted().AddFile(path);
+    }
     OpenFileWithDesktop(path, [this](const QString& reason) { ShowErrorNotice(reason, this, QStringLiteral("open")); });
 }
 

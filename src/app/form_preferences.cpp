@@ -117,15 +117,19 @@ void TKavioForm::EditorSettingsExecute()
 void TKavioForm::MovePersonalFolderTo(const std::string& folder)
 {
     SaveOpenBook();
+    const std::string from = kavio::PersonalDir;
     const TPersonalFolderMoveResult moved = MovePersonalFolder(
-        kavio::PersonalDir, folder, [&folder] { WritePersonalDirectoryEntry(folder); });
+        from, folder, [&folder] { WritePersonalDirectoryEntry(folder); }, m_bookList->Trusted());
     kavio::PersonalDir = folder;
+    // Folders trusted inside the old personal folder are now inside the new one.
+    Safely([&] { m_bookList->Trusted().MoveInside(from, folder); });
     kavio::SettingsFile = folder + "Kavio.ini";
     const int book = cBookList->ItemIndex();
     m_activePage->Page = nullptr;
     // Opening the same book again is no change of book to be heard.
     m_playSound->SkipNext = true;
     m_bookList->Relocate(folder);
+    ReportLoadProblems(m_bookList->LoadProblems());
     if (m_bookList->Count() > 0)
         cBookList->SetItemIndex(std::clamp(book, 0, m_bookList->Count() - 1));
     m_playSound->SkipNext = false;

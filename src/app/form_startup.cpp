@@ -102,7 +102,16 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // 5. The library and the open book's page list. A library that cannot be read ends the
     // program before anything could overwrite it.
     try {
-        m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir);
+        // The folders this machine trusts besides the personal folder: a list kept here, never
+        // in the personal folder.
+        TTrustedFolders trusted;
+        try {
+            trusted.Load(TrustedFoldersFile(), PersonalDirectoryKey);
+        } catch (const std::exception& e) {
+            // Nothing is trusted but the personal folder; the books elsewhere say so.
+            ReportLoadProblems({{TrustedFoldersFile(), e.what()}});
+        }
+        m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir, std::move(trusted));
         m_pageList = std::make_unique<TPageList>(m_bookList.get());
         m_bookList->SetPageList(m_pageList.get());
     } catch (const std::exception& e) {
@@ -261,7 +270,8 @@ void TKavioForm::RemoveStaleTempFiles()
 {
     std::set<std::string> folders{kavio::PersonalDir, ProgramDataDir};
     for (int i = 0; i < m_bookList->Count(); ++i)
-        folders.insert(GetBookDirectory(m_bookList->Books(i)));
+        if (m_bookList->Books(i).Refusal.empty())
+            folders.insert(GetBookDirectory(m_bookList->Books(i)));
     for (const std::string& folder : folders)
         fs::RemoveStaleTempFiles(folder);
 }

@@ -313,6 +313,7 @@ private:
     void AddNewBookExecute(const std::string& directory);
     void AddNewBookAppointDirectoryExecute();
     void RemoveBookExecute();
+    void OpenBookToRemove(int index);
     void SetBookTitleExecute();
     void SetBookShortCutExecute();
     void MoveBookExecute(int step);
@@ -366,6 +367,11 @@ private:
     void cBookListChangeIndex();
     // Opens `book` in the page list; the selection of the book before stays out of its file.
     void LoadBookInPageList(TBookData& book);
+    // A book outside the trusted folders: nothing of it is shown, and the user may choose to
+    // trust its folder on this machine.
+    void ShowRefusedBook(int index);
+    std::string RefusedBookFolder(int index) const;
+    bool OfferToTrustBook(int index);
     void cPageListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     void cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     bool FormShortCut(const QKeyEvent& event);

@@ -4,7 +4,9 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/split_token.h"
+#include "config/globals.h"
 #include "config/path_macros.h"
+#include "config/trusted_folders.h"
 
 #include <cstdio>
 #include <limits>
@@ -263,12 +265,26 @@ bool StringToColor(std::string_view text, TColor& color)
     return true;
 }
 
+namespace {
+
+// The settings file lies in the personal folder, which may come from another machine: one that
+// leads out of it (a link to a file elsewhere) is neither read nor written.
+void CheckSettingsFile(const std::string& fileName)
+{
+    if (fileName.empty() || PersonalDir.empty() || fileName != SettingsFile)
+        return;
+    TTrustedFolders(PersonalDir).Check(fileName);
+}
+
+}  // namespace
+
 TMemIniFileEx::TMemIniFileEx() : TMemIniFileEx(DefaultIniFile) {}
 
 TMemIniFileEx::TMemIniFileEx(std::string fileName) : m_fileName(std::move(fileName))
 {
     if (m_fileName.empty() || !fs::FileExists(m_fileName))
         return;
+    CheckSettingsFile(m_fileName);
     // Split in place rather than through SplitLines: one string per kept line, no copy of every
     // raw line first. Line ends as everywhere: CR LF, CR or LF.
     const std::string bytes = fs::ReadFile(m_fileName);
@@ -339,6 +355,7 @@ Lines TMemIniFileEx::ToLines() const
 
 void TMemIniFileEx::UpdateFile() const
 {
+    CheckSettingsFile(m_fileName);
     // The bytes JoinLines(ToLines()) would give, without copying every line first.
     size_t total = 0;
     for (const IniSection& s : m_sections) {

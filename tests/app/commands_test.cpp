@@ -174,6 +174,7 @@ private slots:
         Start();
         const std::string folder = m_dir->path() + "elsewhere/";
         std::filesystem::create_directories(folder);
+        m_form->BookList().Trusted().AddFolder(folder);  // chosen in the dialog
         m_form->BookList().NewBook(folder);
         MakePages("AB");
         m_form->cPageList->SetItemIndex(1);
@@ -207,6 +208,7 @@ private slots:
         Start();
         const std::string folder = m_dir->path() + "own/";
         std::filesystem::create_directories(folder);
+        m_form->BookList().Trusted().AddFolder(folder);  // chosen in the dialog
         m_form->cBookList->SetItemIndex(m_form->BookList().NewBook(folder));
         Type("first of its own");
         m_form->RemoveBookPages(1);
