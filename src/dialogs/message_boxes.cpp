@@ -156,10 +156,6 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
     if (beep == TBeep::bpKind)
         BeepFor(type);
     box.exec();
-    // Closed, the box gives the keys back to its window rather than to the desktop.
-    if (QWidget* owner = box.parentWidget(); owner && owner->isVisible() &&
-        (!QApplication::activeWindow() || QApplication::activeWindow() == &box))
-        owner->activateWindow();
 
     TAnswer answer{cancelButton ? *cancelButton : first};
     for (const auto& [button, kind] : added)

@@ -43,15 +43,6 @@ QMessageBox* MakeBox(const QString& message, QWidget* parent, int helpContext)
     return box;
 }
 
-// A box takes the keys when it comes up; closed while it still has them, it gives them back to
-// its window rather than to the desktop.
-void GiveKeysBack(QMessageBox& box)
-{
-    QWidget* owner = box.parentWidget();
-    if (owner && owner->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == &box))
-        owner->activateWindow();
-}
-
 }  // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
@@ -67,7 +58,6 @@ void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
     QApplication::beep();
     std::unique_ptr<QMessageBox> box(MakeBox(message, parent, helpContext));
     box->exec();
-    GiveKeysBack(*box);
 }
 
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, int helpContext)
@@ -93,7 +83,6 @@ void ShowErrorNotice(const QString& message, QWidget* parent, const QString& gro
     // the keys stay where they are.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setModal(false);
-    QObject::connect(box, &QDialog::finished, box, [box] { GiveKeysBack(*box); });
     box->show();
     if (!group.isEmpty())
         open.insert(group, box);

@@ -44,6 +44,12 @@ expect_focus() {
   fail "$what: the keys are in \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\", not the main window"
 }
 
+# The load problems come in a notice that leaves the keys with the main window.
+expect_notice() {
+  [ -n "$(find_window "$pid" "エラー" 50)" ] || fail "no notice of the load problem came up"
+  expect_focus "$win" "$1"
+}
+
 # Closes the box that took the keys with Enter, once it is there.
 answer_box() {
   local main=$1 key=$2
@@ -88,9 +94,8 @@ printf '%s\r\n' "$private/secret.txt" >> "$book"
 before=$(canary_state "$private/secret.txt")
 
 start_main
-# The load problem box names the file; closed, it leaves the keys with the window.
-answer_box "$win" Return
-expect_focus "$win" "after the load problem box"
+# The load problem notice names the file and leaves the keys with the window.
+expect_notice "with the load problem notice open"
 key ctrl+Tab
 case "$(ctl GetText)" in *private*) fail "the private file's text reached the pad" ;; esac
 xdotool type --delay 20 'typed over it'
@@ -110,8 +115,7 @@ make_canary "$private/note.memo" $'; Kavio Page File\r\nTitle=note\r\n[EOH]\r\nf
 printf '%s\r\n' "$private/theirs.book" >> "$personal/BookFileList.lst"
 before=$(canary_state "$private/theirs.book" "$private/note.memo")
 start_main
-answer_box "$win" Return
-expect_focus "$win" "after the load problem box"
+expect_notice "with the load problem notice open"
 key F9
 key Down
 answer_box "$win" Return
