@@ -25,6 +25,11 @@ int64_t UtcOffsetSeconds(int64_t timeMs)
 
 const char* const kPagesAreSaved = "ページ自体は保存されています。";
 
+THistoryProblem SetAsideProblem(const std::string& path)
+{
+    return {THistoryProblem::TKind::SetAside, "ページの履歴のファイルが壊れていたため " + path + " に移し、新しい履歴を始めました。"};
+}
+
 }  // namespace
 
 THistoryKeeper::THistoryKeeper(std::string folder, THistoryKeeperOptions options)
@@ -184,8 +189,15 @@ void THistoryKeeper::Work()
         }
         TQueuedRequest task = m_queue.Pop();
         lock.unlock();
-        Execute(task);
+        const bool done = Execute(task);
         lock.lock();
+        // Ending with a store that fails (held by another program, a full disk): what is left is
+        // not kept, rather than the program's end waiting for each request to fail in turn.
+        if (!done && m_stopping) {
+            while (!m_queue.Empty())
+                m_queue.Pop();
+            return;
+        }
     }
 }
 
@@ -211,15 +223,14 @@ bool THistoryKeeper::EnsureStore(TQueuedRequest& task)
         return false;
     }
     if (!m_store->SetAsidePath().empty())
-        Report({THistoryProblem::TKind::SetAside, "ページの履歴のファイルが壊れていたため " + m_store->SetAsidePath() +
-                                                      " に移し、新しい履歴を始めました。"});
+        Report(SetAsideProblem(m_store->SetAsidePath()));
     return true;
 }
 
-void THistoryKeeper::Execute(TQueuedRequest& task)
+bool THistoryKeeper::Execute(TQueuedRequest& task)
 {
     if (!EnsureStore(task))
-        return;
+        return false;
     const auto notKept = [](const std::exception& e) {
         return THistoryProblem{THistoryProblem::TKind::NotKept,
                                std::string("ページの履歴に書き込めませんでした。") + kPagesAreSaved + "\n" + e.what()};
@@ -227,13 +238,14 @@ void THistoryKeeper::Execute(TQueuedRequest& task)
     try {
         task.Run(*m_store);
         Worked();
+        return true;
     } catch (const EHistoryDamaged&) {
         try {
             m_store->StartAfresh();
-            Report({THistoryProblem::TKind::SetAside, "ページの履歴のファイルが壊れていたため " +
-                                                          m_store->SetAsidePath() + " に移し、新しい履歴を始めました。"});
+            Report(SetAsideProblem(m_store->SetAsidePath()));
             task.Run(*m_store);
             Worked();
+            return true;
         } catch (const std::exception& e) {
             // Whatever the store is now, it is opened anew for the next request.
             m_store.reset();
@@ -242,6 +254,7 @@ void THistoryKeeper::Execute(TQueuedRequest& task)
     } catch (const std::exception& e) {
         task.Fail(notKept(e));
     }
+    return false;
 }
 
 void THistoryKeeper::Report(THistoryProblem problem)

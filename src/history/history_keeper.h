@@ -29,7 +29,8 @@ class THistoryKeeper {
 public:
     // `folder` is the store's folder (DefaultHistoryFolder); it is made if missing.
     explicit THistoryKeeper(std::string folder, THistoryKeeperOptions options = THistoryKeeperOptions());
-    // Writes what is still queued, then ends the worker.
+    // Writes what is still queued, then ends the worker; once a request fails at the end, the
+    // rest are given up.
     ~THistoryKeeper();
     THistoryKeeper(const THistoryKeeper&) = delete;
     THistoryKeeper& operator=(const THistoryKeeper&) = delete;
@@ -61,7 +62,8 @@ public:
 private:
     void Post(TQueuedRequest request);
     void Work();
-    void Execute(TQueuedRequest& task);
+    // Runs the request on the store (opened first if need be); false when it failed.
+    bool Execute(TQueuedRequest& task);
     bool EnsureStore(TQueuedRequest& task);
     void ThinAll();
     void Report(THistoryProblem problem);

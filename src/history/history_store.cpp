@@ -359,25 +359,26 @@ std::vector<TVersionInfo> THistoryStore::Versions(const TPageKey& page, std::opt
     // A version whose predecessor was thinned away (or that came from another page's history)
     // was counted against a version no longer shown: count it again against the one before it.
     std::vector<const Row*> recounted;
-    int64_t loadedText = -1;
-    std::string loaded;
-    auto bytesOf = [&](int64_t text) {
-        if (text != loadedText) {
-            loaded = TextBytes(text);
-            loadedText = text;
-        }
-        return loaded;
-    };
+    // A run of recounted versions unpacks each text once: the newer text of one comparison is
+    // the older of the next.
+    int64_t previousText = -1;
+    std::string previousBytes;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int64_t predecessor = i == 0 ? 0 : rows[i - 1].info.Id;
         if (rows[i].base == predecessor)
             continue;
-        const std::string before = i == 0 ? std::string() : bytesOf(rows[i - 1].text);
-        const TLineDiff diff = DiffLines(before, bytesOf(rows[i].text));
+        if (i > 0 && previousText != rows[i - 1].text) {
+            previousBytes = TextBytes(rows[i - 1].text);
+            previousText = rows[i - 1].text;
+        }
+        std::string bytes = TextBytes(rows[i].text);
+        const TLineDiff diff = DiffLines(i == 0 ? std::string_view() : std::string_view(previousBytes), bytes);
         rows[i].info.LinesAdded = diff.Added;
         rows[i].info.LinesRemoved = diff.Removed;
         rows[i].base = predecessor;
         recounted.push_back(&rows[i]);
+        previousBytes = std::move(bytes);
+        previousText = rows[i].text;
     }
     if (!recounted.empty()) {
         TTransaction transaction(*m_db);
