@@ -4,7 +4,7 @@
 
 namespace kavio::history {
 
-TSqliteConnection::TSqliteConnection(const std::string& nativePath)
+TSqliteConnection::TSqliteConnection(const std::string& nativePath) : m_path(nativePath)
 {
     const int code = sqlite3_open_v2(nativePath.c_str(), &m_db,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -22,11 +22,12 @@ TSqliteConnection::~TSqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
-void TSqliteConnection::Check(int code, std::string_view what) const
+void TSqliteConnection::Check(int code) const
 {
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return;
-    const std::string message = std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+    const std::string message =
+        "履歴のファイルを読み書きできません: " + m_path + "\n" + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
         throw EHistoryDamaged(message);
     throw EHistoryError(message);
@@ -37,7 +38,7 @@ void TSqliteConnection::Execute(const char* sql)
     char* error = nullptr;
     const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
-    Check(code, sql);
+    Check(code);
 }
 
 int64_t TSqliteConnection::LastInsertId() const
@@ -52,7 +53,7 @@ int TSqliteConnection::Changes() const
 
 TStatement::TStatement(TSqliteConnection& connection, const char* sql) : m_connection(connection)
 {
-    m_connection.Check(sqlite3_prepare_v2(connection.Handle(), sql, -1, &m_statement, nullptr), sql);
+    m_connection.Check(sqlite3_prepare_v2(connection.Handle(), sql, -1, &m_statement, nullptr));
 }
 
 TStatement::~TStatement()
@@ -62,7 +63,7 @@ TStatement::~TStatement()
 
 TStatement& TStatement::Bind(int index, int64_t value)
 {
-    m_connection.Check(sqlite3_bind_int64(m_statement, index, value), "bind");
+    m_connection.Check(sqlite3_bind_int64(m_statement, index, value));
     return *this;
 }
 
@@ -71,21 +72,19 @@ TStatement& TStatement::Bind(int index, std::string_view bytes)
     // A zero-length blob must not be bound as NULL: give it a valid pointer.
     static const char empty = 0;
     m_connection.Check(sqlite3_bind_blob64(m_statement, index, bytes.empty() ? &empty : bytes.data(), bytes.size(),
-                                           SQLITE_TRANSIENT),
-                       "bind");
+                                           SQLITE_TRANSIENT));
     return *this;
 }
 
 TStatement& TStatement::BindText(int index, std::string_view text)
 {
-    m_connection.Check(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
-                       "bind");
+    m_connection.Check(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
 TStatement& TStatement::BindNull(int index)
 {
-    m_connection.Check(sqlite3_bind_null(m_statement, index), "bind");
+    m_connection.Check(sqlite3_bind_null(m_statement, index));
     return *this;
 }
 
@@ -96,8 +95,13 @@ bool TStatement::Step()
         return true;
     if (code == SQLITE_DONE)
         return false;
-    sqlite3_reset(m_statement);
-    m_connection.Check(code, sqlite3_sql(m_statement));
+    // The message is taken before the reset, which readies the statement for another run.
+    try {
+        m_connection.Check(code);
+    } catch (...) {
+        sqlite3_reset(m_statement);
+        throw;
+    }
     return false;
 }
 

@@ -27,11 +27,12 @@ public:
     int Changes() const;
     sqlite3* Handle() const { return m_db; }
 
-    // Throws for a result code that is not success: EHistoryDamaged for a damaged file or one
-    // that is no database, EHistoryError otherwise; `what` names the step.
-    void Check(int code, std::string_view what) const;
+    // Throws for a result code that is not success, naming the file and SQLite's reason:
+    // EHistoryDamaged for a damaged file or one that is no database, EHistoryError otherwise.
+    void Check(int code) const;
 
 private:
+    std::string m_path;
     sqlite3* m_db = nullptr;
 };
 
