@@ -6,11 +6,13 @@
 
 namespace kavio::history {
 
-// A file in the desktop's trash (the freedesktop trash): the file itself and the info file that
-// says where it came from. File-system paths (UTF-8).
+// A file in the desktop's trash (the freedesktop trash): the file itself, the info file that
+// says where it came from, and that place. File-system paths (UTF-8). The trash may give the same
+// name to another file once this one is gone: the info file's place tells them apart.
 struct TTrashedFile {
-    std::string File;  // ".../Trash/files/<name>"
-    std::string Info;  // ".../Trash/info/<name>.trashinfo"
+    std::string File;      // ".../Trash/files/<name>"
+    std::string Info;      // ".../Trash/info/<name>.trashinfo"
+    std::string Original;  // the absolute path it was deleted from, as the info file gives it
     bool operator==(const TTrashedFile&) const = default;
 };
 

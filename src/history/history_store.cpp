@@ -5,6 +5,7 @@
 #include "history/sqlite_connection.h"
 #include "history/text_packing.h"
 #include "history/thinning.h"
+#include "history/trash_restore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +67,7 @@ CREATE TABLE deleted (
   path BLOB NOT NULL,
   trashed_file BLOB NOT NULL,
   trashed_info BLOB NOT NULL,
+  trashed_from BLOB NOT NULL,
   time INTEGER NOT NULL
 );
 CREATE INDEX deleted_of_library ON deleted (library, time);
@@ -584,7 +586,7 @@ int64_t THistoryStore::RecordDeleted(const std::string& library, const TDeletedI
     TTransaction transaction(*m_db);
     const int64_t libraryId = LibraryId(library, true);
     TStatement insert(*m_db, "INSERT INTO deleted (library, parent, kind, title, book_title, book_file, path, "
-                             "trashed_file, trashed_info, time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "trashed_file, trashed_info, trashed_from, time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto add = [&](const TDeletedItem& entry, int64_t parent) {
         insert.Bind(1, libraryId);
         if (parent != 0)
@@ -598,7 +600,8 @@ int64_t THistoryStore::RecordDeleted(const std::string& library, const TDeletedI
             .Bind(7, entry.Path)
             .Bind(8, entry.Trashed.File)
             .Bind(9, entry.Trashed.Info)
-            .Bind(10, entry.TimeMs)
+            .Bind(10, entry.Trashed.Original)
+            .Bind(11, entry.TimeMs)
             .Run();
         return m_db->LastInsertId();
     };
@@ -618,7 +621,7 @@ std::vector<TDeletedItem> THistoryStore::DeletedItems(const std::string& library
     std::map<int64_t, std::vector<TDeletedItem>> pagesOf;
     {
         TStatement read(*m_db, "SELECT id, parent, kind, title, book_title, book_file, path, trashed_file, "
-                               "trashed_info, time FROM deleted WHERE library = ? ORDER BY time DESC, id DESC");
+                               "trashed_info, trashed_from, time FROM deleted WHERE library = ? ORDER BY time DESC, id DESC");
         read.Bind(1, libraryId);
         while (read.Step()) {
             TDeletedItem item;
@@ -628,8 +631,8 @@ std::vector<TDeletedItem> THistoryStore::DeletedItems(const std::string& library
             item.BookTitle = read.Bytes(4);
             item.BookFile = read.Bytes(5);
             item.Path = read.Bytes(6);
-            item.Trashed = {read.Bytes(7), read.Bytes(8)};
-            item.TimeMs = read.Int(9);
+            item.Trashed = {read.Bytes(7), read.Bytes(8), read.Bytes(9)};
+            item.TimeMs = read.Int(10);
             if (read.IsNull(1))
                 items.push_back(std::move(item));
             else
@@ -642,9 +645,9 @@ std::vector<TDeletedItem> THistoryStore::DeletedItems(const std::string& library
         std::vector<TDeletedItem>& pages = pagesOf[item.Id];
         // A book's pages in the order they were recorded (the book's order).
         std::sort(pages.begin(), pages.end(), [](const TDeletedItem& a, const TDeletedItem& b) { return a.Id < b.Id; });
-        bool inTrash = Exists(item.Trashed.File);
+        bool inTrash = InTrash(item.Trashed);
         for (const TDeletedItem& page : pages)
-            inTrash = inTrash || Exists(page.Trashed.File);
+            inTrash = inTrash || InTrash(page.Trashed);
         if (!inTrash) {
             gone.push_back(item.Id);
             continue;

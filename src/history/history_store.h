@@ -82,8 +82,8 @@ public:
 
     // Records a page or book (with its Pages) moved to the trash from the library; its id.
     int64_t RecordDeleted(const std::string& library, const TDeletedItem& item);
-    // The library's deleted pages and books that the trash still holds, newest first; records
-    // of items the trash no longer holds (emptied, put back by hand) are dropped.
+    // The library's deleted pages and books that the trash still holds (InTrash), newest first;
+    // records of items the trash no longer holds (emptied, put back by hand) are dropped.
     std::vector<TDeletedItem> DeletedItems(const std::string& library);
     // Drops a record (a book's with its pages'), e.g. once it is restored.
     void ForgetDeleted(int64_t id);

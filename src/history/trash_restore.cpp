@@ -324,7 +324,7 @@ std::optional<TTrashedFile> FindTrashed(const std::string& nativePath)
                                          NameNumber(entryName, name));
             if (newest && order <= newestOrder)
                 continue;
-            newest = TTrashedFile{file, infoPath};
+            newest = TTrashedFile{file, infoPath, info.path};
             newestOrder = std::move(order);
         }
         ::closedir(dir);
@@ -332,10 +332,25 @@ std::optional<TTrashedFile> FindTrashed(const std::string& nativePath)
     return newest;
 }
 
+bool InTrash(const TTrashedFile& trashed)
+{
+    struct stat st;
+    if (trashed.File.empty() || ::lstat(trashed.File.c_str(), &st) != 0)
+        return false;
+    // Relative places are those of a trash at the top of a file system: the trash's parent (for
+    // "$top/.Trash-$uid") or grandparent (for "$top/.Trash/$uid").
+    const std::string trash = Parent(Parent(trashed.File));
+    const std::string top = NameOf(Parent(trash)) == ".Trash" ? Parent(Parent(trash)) : Parent(trash);
+    InfoEntry info;
+    if (!ParseInfo(ReadSmallFile(trashed.Info), top, info))
+        return false;
+    return info.path == trashed.Original || WithResolvedFolder(info.path) == WithResolvedFolder(trashed.Original);
+}
+
 TRestoreResult RestoreFromTrash(const TTrashedFile& trashed, const std::string& nativeTarget)
 {
     struct stat source;
-    if (::lstat(trashed.File.c_str(), &source) != 0)
+    if (!InTrash(trashed) || ::lstat(trashed.File.c_str(), &source) != 0)
         return Failure(TRestoreOutcome::NotInTrash,
                        "ゴミ箱にもうないため戻せません（空にされたか、すでに戻されています）: " + nativeTarget);
     if (!IsFolder(Parent(Absolute(nativeTarget))))

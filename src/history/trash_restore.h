@@ -15,6 +15,10 @@ namespace kavio::history {
 // entries whose file is still in the trash count.
 std::optional<TTrashedFile> FindTrashed(const std::string& nativePath);
 
+// Whether the trash still holds this file: its file is there and its info file names the place
+// it was deleted from (not another file given the same name in the trash since).
+bool InTrash(const TTrashedFile& trashed);
+
 enum class TRestoreOutcome {
     Restored,    // the file is back and its info file gone from the trash
     NotInTrash,  // the trash no longer holds the file (emptied, or put back by other means)

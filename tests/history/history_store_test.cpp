@@ -53,6 +53,17 @@ TDeletedItem Deleted(TDeletedKind kind, const std::string& title, const std::str
     return item;
 }
 
+// A file in a trash of the test's own: "<dir>/Trash/files/<name>" with its info file.
+TTrashedFile InTestTrash(const TempDir& dir, const std::string& name, const std::string& original)
+{
+    stdfs::create_directories(dir / "Trash/files");
+    stdfs::create_directories(dir / "Trash/info");
+    WriteRaw(dir / ("Trash/files/" + name), name);
+    WriteRaw(dir / ("Trash/info/" + name + ".trashinfo"),
+             "[Trash Info]\nPath=" + original + "\nDeletionDate=2026-03-11T12:30:00\n");
+    return {dir / ("Trash/files/" + name), dir / ("Trash/info/" + name + ".trashinfo"), original};
+}
+
 std::vector<int64_t> Ids(const std::vector<TVersionInfo>& versions)
 {
     std::vector<int64_t> ids;
@@ -178,8 +189,7 @@ TEST(HistoryStore, HistoryFollowsAMovedFolderOrPage)
     store.Keep(old, "a\r\n", TVersionReason::Rest, kNow - 4 * kMinute);
     store.Keep(old, "a\r\nb\r\n", TVersionReason::Rest, kNow - 2 * kMinute);
     store.RecordDeleted("/old/Kavio", Deleted(TDeletedKind::Page, "gone", "/old/Kavio/x.memo",
-                                              {dir / "x.memo", dir / "x.memo.trashinfo"}, kNow));
-    WriteRaw(dir / "x.memo", "x");
+                                              InTestTrash(dir, "x.memo", "/old/Kavio/x.memo"), kNow));
 
     store.MoveLibrary("/old/Kavio", "/new/Kavio");
     EXPECT_TRUE(store.Versions(old).empty());
@@ -316,15 +326,14 @@ TEST(HistoryStore, AStoreOfANewerKavioIsLeftAlone)
 }
 
 // Catches deleted pages and books listed in the wrong order, a book without its pages, records
-// of another library, and records kept for files the trash no longer holds.
+// of another library, and records kept for files the trash no longer holds (emptied, or the name
+// given to another file since).
 TEST(HistoryStore, DeletedItemsAreListedWhileTheTrashHoldsThem)
 {
     TempDir dir;
-    for (const char* name : {"p.memo", "b.book", "b1.memo", "b2.memo", "elsewhere.memo"})
-        WriteRaw(dir / name, name);
-    const auto trashed = [&](const std::string& name) { return TTrashedFile{dir / name, dir / (name + ".trashinfo")}; };
     THistoryStore store(dir / "state");
     const std::string library = "/home/u/Documents/Kavio";
+    const auto trashed = [&](const std::string& name) { return InTestTrash(dir, name, library + "/" + name); };
     TDeletedItem page = Deleted(TDeletedKind::Page, "page", library + "/p.memo", trashed("p.memo"), kNow - kMinute);
     page.BookTitle = "book";
     page.BookFile = "b.book";
@@ -333,8 +342,9 @@ TEST(HistoryStore, DeletedItemsAreListedWhileTheTrashHoldsThem)
                   Deleted(TDeletedKind::Page, "two", library + "/b2.memo", trashed("b2.memo"), kNow)};
     const int64_t pageId = store.RecordDeleted(library, page);
     const int64_t bookId = store.RecordDeleted(library, book);
-    store.RecordDeleted("/other/Kavio", Deleted(TDeletedKind::Page, "elsewhere", "/other/Kavio/elsewhere.memo",
-                                                trashed("elsewhere.memo"), kNow));
+    const TDeletedItem other = Deleted(TDeletedKind::Page, "elsewhere", "/other/Kavio/e.memo",
+                                       InTestTrash(dir, "e.memo", "/other/Kavio/e.memo"), kNow);
+    store.RecordDeleted("/other/Kavio", other);
 
     std::vector<TDeletedItem> items = store.DeletedItems(library);
     ASSERT_EQ(items.size(), 2u);
@@ -348,18 +358,20 @@ TEST(HistoryStore, DeletedItemsAreListedWhileTheTrashHoldsThem)
     EXPECT_EQ(items[0], expectedBook);
     EXPECT_EQ(items[1], expectedPage);
 
-    // Emptied from the trash: no longer offered, and the record goes.
-    stdfs::remove(dir / "p.memo");
-    items = store.DeletedItems(library);
-    ASSERT_EQ(items.size(), 1u);
-    WriteRaw(dir / "p.memo", "back");
-    EXPECT_EQ(store.DeletedItems(library).size(), 1u);
-    // A book of which only some pages are left in the trash is still offered.
-    stdfs::remove(dir / "b.book");
-    stdfs::remove(dir / "b1.memo");
+    // The page's name in the trash now belongs to another file deleted from elsewhere: no longer
+    // offered, and the record goes for good.
+    InTestTrash(dir, "p.memo", "/somewhere/else/p.memo");
     ASSERT_EQ(store.DeletedItems(library).size(), 1u);
-
-    store.ForgetDeleted(bookId);
+    InTestTrash(dir, "p.memo", library + "/p.memo");
+    EXPECT_EQ(store.DeletedItems(library).size(), 1u);
+    // A book of which only some pages are left in the trash is still offered; emptied, it goes.
+    stdfs::remove(dir / "Trash/files/b.book");
+    stdfs::remove(dir / "Trash/files/b1.memo");
+    ASSERT_EQ(store.DeletedItems(library).size(), 1u);
+    stdfs::remove(dir / "Trash/files/b2.memo");
     EXPECT_TRUE(store.DeletedItems(library).empty());
+
     EXPECT_EQ(store.DeletedItems("/other/Kavio").size(), 1u);
+    store.ForgetDeleted(store.DeletedItems("/other/Kavio").at(0).Id);
+    EXPECT_TRUE(store.DeletedItems("/other/Kavio").empty());
 }

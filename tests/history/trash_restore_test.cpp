@@ -78,6 +78,7 @@ TEST(TrashRestore, PutsADeletedFileBackWhereItWas)
         WriteRaw(path, kPageBytes);
         const TTrashedFile trashed = Delete(path);
         EXPECT_TRUE(trashed.File.starts_with(home.Trash() + "files/")) << trashed.File;
+        EXPECT_EQ(trashed.Original, path);
         EXPECT_EQ(trashed.Info, home.Trash() + "info/" + stdfs::path(trashed.File).filename().string() + ".trashinfo");
 
         const TRestoreResult result = RestoreFromTrash(trashed, path);
@@ -123,6 +124,7 @@ TEST(TrashRestore, RefusesWhatCannotBePutBackAndChangesNothing)
     const Case cases[] = {
         {"a new file has the name", TRestoreOutcome::Occupied},
         {"the trash was emptied", TRestoreOutcome::NotInTrash},
+        {"its name in the trash went to another file", TRestoreOutcome::NotInTrash},
         {"its folder is gone", TRestoreOutcome::NoFolder},
     };
     for (const Case& c : cases) {
@@ -134,8 +136,17 @@ TEST(TrashRestore, RefusesWhatCannotBePutBackAndChangesNothing)
         const TTrashedFile trashed = Delete(path);
         if (c.outcome == TRestoreOutcome::Occupied)
             WriteRaw(path, "newer");
-        if (c.outcome == TRestoreOutcome::NotInTrash)
+        const bool reused = std::string(c.what).find("another file") != std::string::npos;
+        if (c.outcome == TRestoreOutcome::NotInTrash) {
             stdfs::remove(trashed.File);
+            stdfs::remove(trashed.Info);
+        }
+        if (reused) {
+            // Emptied, then a page of another book deleted: the trash gives it the same name.
+            stdfs::create_directories(home / "other");
+            WriteRaw(home / "other/p.memo", "another page");
+            EXPECT_EQ(Delete(home / "other/p.memo").File, trashed.File);
+        }
         if (c.outcome == TRestoreOutcome::NoFolder)
             stdfs::remove(folder);
 
@@ -144,6 +155,10 @@ TEST(TrashRestore, RefusesWhatCannotBePutBackAndChangesNothing)
         EXPECT_NE(result.Message.find(path), std::string::npos) << result.Message;
         if (c.outcome == TRestoreOutcome::Occupied) {
             EXPECT_EQ(ReadRaw(path), "newer");
+        }
+        if (reused) {
+            EXPECT_FALSE(Exists(path)) << c.what;
+            EXPECT_EQ(ReadRaw(trashed.File), "another page") << c.what;
         }
         if (c.outcome == TRestoreOutcome::NotInTrash)
             continue;
