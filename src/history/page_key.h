@@ -22,6 +22,7 @@ std::string LibraryKey(const std::string& personalFolder);
 
 // The key of the page file at `pagePath` (a code-page path) of the library in `personalFolder`.
 // The page file itself is not followed when it is a link: the page is the name in its folder.
+// Throws as LibraryKey does.
 TPageKey PageKeyFor(const std::string& personalFolder, const std::string& pagePath);
 
 }  // namespace kavio::history
