@@ -66,19 +66,30 @@ void KeepingAVersion(const char* what, size_t bytes)
                 Median(keep), Median(write), "ms", "off the keystroke; floor: one atomic write of the page");
 }
 
+// What the caller spends to queue a version: with the bytes handed over (the save that made them
+// no longer needs them) beside the atomic write the same keystroke makes anyway, and with the
+// bytes copied beside a plain copy.
 void QueuingAVersion(const char* what, size_t bytes, int batch)
 {
     bench::TempFolder folder;
     const std::string version = Versions(bytes, 1)[0];
     THistoryKeeper keeper(folder.path() + "state");
     const TPageKey page{"/bench/Kavio", "page.memo"};
-    std::vector<double> queue, copy;
+    std::vector<double> moved, write, copied, copy;
     for (int n = 0; n < kRuns; ++n) {
+        std::vector<std::string> handed(batch, version);
         keeper.Flush();
-        queue.push_back(Milliseconds([&] {
+        moved.push_back(Milliseconds([&] {
+            for (int k = 0; k < batch; ++k)
+                keeper.Keep(page, std::move(handed[k]), TVersionReason::Rest);
+        }));
+        write.push_back(Milliseconds([&] { fs::WriteFileAtomic(folder.path() + "page.memo", version); }));
+        keeper.Flush();
+        copied.push_back(Milliseconds([&] {
             for (int k = 0; k < batch; ++k)
                 keeper.Keep(page, version, TVersionReason::Rest);
         }));
+        keeper.Flush();
         std::vector<std::string> held(batch);
         copy.push_back(Milliseconds([&] {
             for (int k = 0; k < batch; ++k)
@@ -86,8 +97,11 @@ void QueuingAVersion(const char* what, size_t bytes, int batch)
         }));
     }
     keeper.Flush();
-    PrintFigure(std::string("Queuing a version of a ") + what + " page (the caller's cost)",
-                1000 * Median(queue) / batch, 1000 * Median(copy) / batch, "us",
+    PrintFigure(std::string("Queuing a version of a ") + what + " page, bytes handed over (the caller's cost)",
+                1000 * Median(moved) / batch, 1000 * Median(write), "us",
+                "far below 1x; floor: the atomic write of the page the keystroke makes anyway");
+    PrintFigure(std::string("Queuing a version of a ") + what + " page, bytes copied (the caller's cost)",
+                1000 * Median(copied) / batch, 1000 * Median(copy) / batch, "us",
                 "near 1x; floor: copying the page's bytes");
 }
 
