@@ -370,6 +370,9 @@ private slots:
         QVERIFY(!info.LegalCopyright.isEmpty());
         TKavioAbout about(TAppSettings{});
         QCOMPARE(about.Version()->text(), info.Version);
+        // The box says under which licence Kavio may be shared, and where its text is.
+        QVERIFY(about.Copyright()->text().contains(QStringLiteral("GPL-3.0-or-later")));
+        QCOMPARE(about.LicenseLabel()->LinkUrl(), QUrl(QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html")));
     }
 };
 
