@@ -7,6 +7,8 @@
 #include "controls/command_images.h"
 #include "controls/find_bar.h"
 #include "dialogs/library_search_dialog.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/file_dialog_folder.h"
 #include "base/codepage.h"
 #include "base/error.h"
 #include "storage/active_page.h"
@@ -299,18 +301,19 @@ void TKavioForm::AppExitExecute()
 
 void TKavioForm::FileOpenExecute()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kTextFilter);
-    if (!file.isEmpty())
-        ImportTextFile(ToCp(file));
+    // The user's own text files are in the home folder rather than among the notes.
+    QFileDialog dialog(this, QString(), FileDialogFolder(), kTextFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        ImportTextFile(ToCp(dialog.selectedFiles().front()));
 }
 
 void TKavioForm::FileSaveAsExecute()
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), FileDialogFolder(), kTextFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(kTextFilter);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         ExportText(ToCp(dialog.selectedFiles().front()));
 }
 

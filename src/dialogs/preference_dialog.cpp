@@ -12,6 +12,7 @@
 #include "controls/frame_controls.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "dialogs/file_dialog_folder.h"
 #include "dialogs/folder_dialog.h"
 #include "dialogs/shortcut_edit.h"
 #include "qt/error_box.h"
@@ -610,10 +611,11 @@ void TKavioPrefererenceDialog::SoundPathEdited()
 
 void TKavioPrefererenceDialog::BrowseSound()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), SoundPath->text(),
-                                                      QStringLiteral("WAVファイル(*.wav)"));
-    if (file.isEmpty())
+    QFileDialog dialog(this, QString(), FileDialogFolder(SoundPath->text()), QStringLiteral("WAVファイル(*.wav)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString file = dialog.selectedFiles().front();
     bool lost = false;
     ToCp(file, &lost);
     if (lost) {

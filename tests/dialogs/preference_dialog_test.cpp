@@ -21,6 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -504,6 +507,28 @@ private slots:
         QVERIFY(dialog->SoundList->item(2)->text().endsWith(QStringLiteral("(ding.wav)")));
         QTest::mouseClick(dialog->TestPlay, Qt::LeftButton);
         QCOMPARE(m_played, QStringList{QString::fromStdString(wav)});
+    }
+
+    // Catches the sound browser opening in the working folder: it opens where the field's file
+    // lies, or in the home folder while the field names none.
+    void soundBrowserStartsAtTheFileOrHome()
+    {
+        const std::string wav = *m_dir / "sounds/ding.wav";
+        std::filesystem::create_directories(*m_dir / "sounds");
+        WriteRaw(wav, "RIFF");
+        auto dialog = Open();
+        dialog->Pages->setCurrentIndex(3);
+        QStringList opened;
+        SetDialogRunHook([&opened](QDialog& d) {
+            if (auto* files = qobject_cast<QFileDialog*>(&d))
+                opened << files->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        dialog->SoundBrowse->click();
+        ReplaceText(dialog->SoundPath, QString::fromStdString(wav));
+        dialog->SoundBrowse->click();
+        SetDialogRunHook({});
+        QCOMPARE(opened, (QStringList{QDir::homePath(), QDir(QString::fromStdString(*m_dir / "sounds")).absolutePath()}));
     }
 
     // Catches a dialog centred over a small window in the screen's corner that opens with its
