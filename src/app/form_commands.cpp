@@ -18,6 +18,7 @@
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
 #include "desktop/shade_modes.h"
+#include "desktop/window_system.h"
 #include "qt/text_codec.h"
 #include "storage/book_data.h"
 #include "storage/book_list.h"
@@ -366,7 +367,16 @@ void TKavioForm::SearchLibraryExecute()
                 [this](int book, const QByteArray& page, int line, int column, int length) {
                     Safely([&] { OpenSearchResult(book, page.toStdString(), line, column, length); });
                 });
+        // Closed beside the window, the search leaves the keyboard to no window at all (the
+        // window manager gives it back only to a window under the mouse): it goes back here.
+        connect(m_librarySearch, &QDialog::finished, this, [this] {
+            if (isVisible() && !isMinimized() && !QApplication::activeModalWidget())
+                ActivateForUser(*this);
+        });
     }
+    // Beside the window, so that the page a hit opens can be seen.
+    if (!m_librarySearch->isVisible())
+        PlaceBesideOwner(*m_librarySearch, this);
     m_librarySearch->show();
     m_librarySearch->raise();
     m_librarySearch->activateWindow();

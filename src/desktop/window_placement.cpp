@@ -70,4 +70,18 @@ QRect BringOnScreen(const QRect& bounds, const QList<QRect>& screens, const QRec
     return {QPoint(x, y), size};
 }
 
+QPoint BesidePosition(const QRect& owner, const QSize& size, const QRect& workArea, int gap)
+{
+    QPoint at(owner.left() + (owner.width() - size.width()) / 2, owner.top() + (owner.height() - size.height()) / 2);
+    if (owner.right() + gap + size.width() <= workArea.right())
+        at = QPoint(owner.right() + 1 + gap, owner.top());
+    else if (owner.left() - gap - size.width() >= workArea.left())
+        at = QPoint(owner.left() - gap - size.width(), owner.top());
+    // Pushed in past the right and bottom edges first, so that a window larger than the work
+    // area keeps its title bar and left edge on the screen.
+    at.setX(std::max(workArea.left(), std::min(at.x(), workArea.left() + workArea.width() - size.width())));
+    at.setY(std::max(workArea.top(), std::min(at.y(), workArea.top() + workArea.height() - size.height())));
+    return at;
+}
+
 }  // namespace kavio::qt

@@ -91,6 +91,8 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
 {
     setWindowTitle(QStringLiteral("設定"));
     setObjectName(QStringLiteral("KavioPrefererenceDialog"));
+    // The scheme and opacity previews show on the main window: it stays in view.
+    SetPlacement(TPlacement::BesideOwner);
     // The dialog's own components: a hotkey component that is never enabled (it registers
     // nothing and only answers whether a combination is free) and a sound component for the
     // test button. They are edited here and written to the file; the main window reloads its own.

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -361,6 +363,32 @@ private slots:
             QVERIFY(qAbs(okCentre - about.width() / 2) <= 1);
         else
             QVERIFY(okCentre > about.width() / 2);
+    }
+
+    // Catches a dialog placed over its window where it is to stay beside it (the preferences,
+    // whose previews show on the window), and one placed beside it that is not.
+    void placedOverOrBesideTheOwner()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(screen.left(), screen.top(), 150, 120);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        for (auto placement : {TKavioDialogBase::TPlacement::OverOwner, TKavioDialogBase::TPlacement::BesideOwner}) {
+            TKavioDialogBase dialog(&owner);
+            dialog.setFixedSize(200, 100);
+            dialog.SetPlacement(placement);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QRect at = dialog.frameGeometry();
+            QVERIFY(screen.contains(at));
+            if (placement == TKavioDialogBase::TPlacement::BesideOwner) {
+                QVERIFY(!at.intersects(owner.frameGeometry()));
+                QCOMPARE(at.top(), owner.frameGeometry().top());
+            } else {
+                QVERIFY(at.intersects(owner.frameGeometry()));
+            }
+        }
     }
 
     void aboutBoxShowsTheBuiltVersion()
