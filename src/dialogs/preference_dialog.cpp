@@ -114,7 +114,7 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
     auto* buttons = OkCancelButtons(this);
     HelpButton = buttons->addButton(QStringLiteral("ヘルプ(&H)"), QDialogButtonBox::HelpRole);
     HelpButton->setObjectName(QStringLiteral("Help"));
-    static constexpr int kHelpOfTab[] = {kHelpBasic, kHelpLook, kHelpHotkeys, -1, -1};
+    static constexpr int kHelpOfTab[] = {kHelpBasic, kHelpLook, kHelpHotkeys, kHelpSounds, kHelpApi};
     connect(HelpButton, &QPushButton::clicked, this,
             [this] { ShowHelpContext(kHelpOfTab[Pages->currentIndex()], this); });
     connect(Pages, &QTabWidget::currentChanged, this,

@@ -86,6 +86,8 @@ public:
     static constexpr int kHelpBasic = help::kPreferencesBasic;
     static constexpr int kHelpLook = help::kPreferencesLook;
     static constexpr int kHelpHotkeys = help::kPreferencesHotkeys;
+    static constexpr int kHelpSounds = help::kPreferencesSounds;
+    static constexpr int kHelpApi = help::kApi;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

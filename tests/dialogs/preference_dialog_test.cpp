@@ -563,6 +563,8 @@ private slots:
         QTest::newRow("基本") << 0 << 17;
         QTest::newRow("外観") << 1 << 19;
         QTest::newRow("ホットキー") << 2 << 27;
+        QTest::newRow("サウンド") << 3 << help::kPreferencesSounds;
+        QTest::newRow("API") << 4 << help::kApi;
     }
     void helpOfTheModalDialogTakesInput()
     {
