@@ -88,7 +88,9 @@ TPopupBar::TPopupBar(QWidget* parent, const TColorScheme& scheme) : QToolBar(par
 void TPopupBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    // The scheme's window colour (white in the default scheme), so that the tools button's
+    // caption, in the scheme's text colour, can be read in a dark scheme too.
+    painter.fillRect(rect(), ToQColor(m_scheme.WindowColor));
     const bool row = orientation() == Qt::Horizontal;
     GradientFill(painter, row ? QRect(0, 0, kIndent, height()) : QRect(0, 0, width(), kIndent),
                  row ? gdHorizontal : gdVertical, 1,
