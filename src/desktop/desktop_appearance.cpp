@@ -44,8 +44,6 @@ TDesktopAppearance::TDesktopAppearance(const QDBusConnection& bus, QObject* pare
         m_answered = true;
         return;
     }
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString,QString,QDBusVariant)));
     read(QStringLiteral("ReadOne"));
 }
 
@@ -84,6 +82,12 @@ void TDesktopAppearance::readFinished(QDBusPendingCallWatcher* call, const QStri
         return;
     }
     m_answered = true;
+    // The portal's changes are listened to once it has answered: a match asked for on a session
+    // bus connection that is still being set up (as it is right after its first use) is
+    // refused by the bus library now and then, and the changes would never arrive.
+    if (!m_listening)
+        m_listening = m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                                    SLOT(settingChanged(QString,QString,QDBusVariant)));
     const QVariant value = Unwrapped(reply.argumentAt<0>().variant());
     // 0: no preference, 1: prefer dark, 2: prefer light; anything else counts as none.
     const uint scheme = value.toUInt();

@@ -48,6 +48,7 @@ private:
     QDBusConnection m_bus;
     TPortal m_portal = TPortal::Unknown;
     bool m_answered = false;
+    bool m_listening = false;
     bool m_paletteDark = false;
 };
 
