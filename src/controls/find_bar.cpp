@@ -163,7 +163,7 @@ void TFindBar::applyQuery()
     if (query.text.isEmpty())
         say(QString());
     else if (!query.Valid())
-        say(QStringLiteral("正規表現が正しくありません"));
+        say(QStringLiteral("正規表現の誤り"));
     else
         say(QStringLiteral("%1 件").arg(m_pad.CountHits()));
 }
@@ -175,7 +175,7 @@ bool TFindBar::Find(bool forward)
     const bool found = m_pad.FindNext(forward);
     if (!found)
         say(m_pad.FindQuery().Valid() ? QStringLiteral("見つかりません")
-                                                    : QStringLiteral("正規表現が正しくありません"));
+                                                    : QStringLiteral("正規表現の誤り"));
     return found;
 }
 

@@ -274,7 +274,7 @@ void FindBarTest::hitsShowWhileTheBarIsOpen()
     QCOMPARE(DifferingPixels(own, picture()), 0);
 }
 
-// Catches a message that holds the bar wider than before ("正規表現が正しくありません" after a
+// Catches a message that holds the bar wider than before (a long one after a
 // bad expression): the pad would push the page list beside it narrower.
 void FindBarTest::messageNeverWidensTheBar()
 {
@@ -284,7 +284,7 @@ void FindBarTest::messageNeverWidensTheBar()
     const int width = bar.minimumSizeHint().width();
     bar.RegexBox()->setChecked(true);
     bar.FindField()->setText(QStringLiteral("(unclosed"));
-    QCOMPARE(bar.Status()->text(), QStringLiteral("正規表現が正しくありません"));
+    QCOMPARE(bar.Status()->text(), QStringLiteral("正規表現の誤り"));
     QCOMPARE(bar.Status()->toolTip(), bar.Status()->text());
     QCOMPARE(bar.minimumSizeHint().width(), width);
 }
