@@ -58,15 +58,13 @@ void TKavioForm::ConnectListEvents()
         cPageList->ResetIndex();
         Trace("PageList OnChangeCount...");
     };
-    m_pageList->OnChange = [this](TPBBase& pages) {
+    m_pageList->OnChange = [this](TPBBase&) {
         // Every change of titles or order reaches the book file at once, also right after a
         // page was created (when the list control has no previous selection); only while a
         // book is being opened is nothing written, as the selection still belongs to the last.
         if (cPageList->PrevItemIndex() >= 0 || !m_openingBook)
             SaveOpenBook();
-        const int index = cPageList->ItemIndex();
-        if (index >= 0 && index < pages.Count())
-            ShowPageTitle(pages.GetTitle(index));
+        ShowOpenPageTitle();
         cPageList->viewport()->update();
         Trace("PageList OnChange...");
     };
@@ -83,9 +81,7 @@ void TKavioForm::ConnectListEvents()
     m_bookList->OnChange = [this](TPBBase& books) {
         books.Save();
         // The title label names the open book too.
-        const int page = cPageList->ItemIndex();
-        if (m_pageList->Book() && page >= 0 && page < m_pageList->Count())
-            ShowPageTitle(m_pageList->GetTitle(page));
+        ShowOpenPageTitle();
         cBookList->viewport()->update();
         Trace("BookList OnChange...");
     };
@@ -229,6 +225,21 @@ void TKavioForm::ShowPageTitle(const std::string& title)
     const QString hint = QStringLiteral("右クリックでタイトルを変更できます。|") + shown;
     PageTitle->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
     PageTitle->setStatusTip(hint.section(QLatin1Char('|'), 1));
+}
+
+// While the list changes under it (a page moved past another, a title set), the selected row
+// may for a moment hold another page than the pad: the label follows the page the pad shows.
+void TKavioForm::ShowOpenPageTitle()
+{
+    if (!m_pageList->Book())
+        return;
+    if (m_activePage->Page) {
+        ShowPageTitle(m_activePage->Page->Title);
+        return;
+    }
+    const int index = cPageList->ItemIndex();
+    if (index >= 0 && index < m_pageList->Count())
+        ShowPageTitle(m_pageList->GetTitle(index));
 }
 
 QString TKavioForm::PageTitleText() const

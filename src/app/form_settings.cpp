@@ -188,6 +188,8 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_settings.DefaultTitle = loaded.DefaultTitle;
     m_settings.BookTitleJointer = loaded.BookTitleJointer;
     ApplyDefaultTitle(m_settings);
+    // The label joins the book and page titles anew at once, not at the next page turned.
+    ShowOpenPageTitle();
     // 9. The API listener: a port that cannot be opened is reported by the server and the
     // settings after it still apply.
     m_settings.AcceptAPI = loaded.AcceptAPI;

@@ -190,6 +190,8 @@ public:
     int ListState() const { return m_listState; }
     void ToggleListState();
     QString PageTitleText() const;
+    // The title label for the page the pad shows (the selected one while none is shown).
+    void ShowOpenPageTitle();
     // The book list row text: the title and, with a shortcut, "(" shortcut ")".
     QString BookRowText(int index) const;
 

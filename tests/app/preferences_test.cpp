@@ -87,6 +87,25 @@ private slots:
         QVERIFY(onBar);
     }
 
+    // Catches a title separator that shows only once another page is turned to, and blanks
+    // around it lost on the way through the settings file.
+    void titleSeparatorShowsAtOnceAndSurvivesARestart()
+    {
+        Start();
+        const QString book = FromCp(m_form->BookList().GetTitle(0));
+        const QString page = FromCp(Pages().GetTitle(0));
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral("->") + page);
+        Run<TKavioPrefererenceDialog>("Settings", [](TKavioPrefererenceDialog& d) {
+            d.BookTitleJointer->setText(QStringLiteral(" / "));
+            d.accept();
+        });
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral(" / ") + page);
+        Stop();
+        Start();
+        QCOMPARE(m_form->AppSettings().BookTitleJointer, std::string(" / "));
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral(" / ") + page);
+    }
+
     // Catches a scheme preview that outlives Cancel, an OK that does not reach the window's
     // colours and settings at once, and hotkeys left registered while the dialog is open (or
     // left off after it closed).
