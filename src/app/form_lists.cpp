@@ -165,7 +165,16 @@ void TKavioForm::cPageListDrawItem(QPainter& painter, int index, const QRect& re
     // Copies a synchronisation program left beside the page file.
     if (!m_pageList->Pages(index).ConflictFiles.empty())
         text = QStringLiteral("⚠ ") + text + QStringLiteral("（競合ファイルあり）");
-    DrawRowText(painter, rect, text, ToQColor(m_scheme.RowTextColor(selected)));
+    const QColor textColor = ToQColor(m_scheme.RowTextColor(selected));
+    DrawRowText(painter, rect, text, textColor);
+    // The selected row's own colour can come close to its priority's (white and very light
+    // orange for a normal page): a frame in its text colour tells it from the others on any
+    // priority and in any scheme whose text can be read.
+    if (selected) {
+        painter.setPen(textColor);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
 }
 
 void TKavioForm::cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected)
@@ -203,9 +212,18 @@ void TKavioForm::SetListState(int state)
     m_listStack->setCurrentWidget(m_listState == 0 ? static_cast<QWidget*>(cPageList)
                                                    : static_cast<QWidget*>(cBookList));
     PBCaption->setText(m_listState == 0 ? QStringLiteral("ページ") : QStringLiteral("ブック"));
-    // $F0CAA6 and $C0DCC0 in the blue-green-red order of stored colours.
-    PBCaption->SetGradientStart(m_listState == 0 ? QColor(0xA6, 0xCA, 0xF0)
-                                                 : QColor(0xC0, 0xDC, 0xC0));
+    ShowListCaptionColors();
+}
+
+// The caption's colours come from the scheme, never from the desktop's palette: a dark palette
+// would write a light caption on the light gradient of a light scheme.
+void TKavioForm::ShowListCaptionColors()
+{
+    PBCaption->SetGradientStart(ToQColor(m_listState == 0 ? m_scheme.PageCaptionColor : m_scheme.BookCaptionColor));
+    PBCaption->SetGradientFinish(ToQColor(m_scheme.WindowColor));
+    QPalette palette = PBCaption->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(m_scheme.CaptionTextColor));
+    PBCaption->setPalette(palette);
 }
 
 void TKavioForm::ToggleListState()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QProxyStyle>
 
 #include <algorithm>
@@ -80,6 +81,13 @@ TPopupBar::TPopupBar(QWidget* parent, const TColorScheme& scheme) : QToolBar(par
     };
     indent(orientation());
     connect(this, &QToolBar::orientationChanged, this, indent);
+    // The bar is white in every scheme, so its buttons' captions are black in every scheme
+    // (the window's own text colour is light in a dark one).
+    QPalette palette = this->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, Qt::black);
+    palette.setColor(QPalette::Button, Qt::white);
+    setPalette(palette);
     auto* style = new TTightBarStyle(QApplication::style()->name());
     style->setParent(this);
     setStyle(style);
@@ -88,9 +96,7 @@ TPopupBar::TPopupBar(QWidget* parent, const TColorScheme& scheme) : QToolBar(par
 void TPopupBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The scheme's window colour (white in the default scheme), so that the tools button's
-    // caption, in the scheme's text colour, can be read in a dark scheme too.
-    painter.fillRect(rect(), ToQColor(m_scheme.WindowColor));
+    painter.fillRect(rect(), Qt::white);
     const bool row = orientation() == Qt::Horizontal;
     GradientFill(painter, row ? QRect(0, 0, kIndent, height()) : QRect(0, 0, width(), kIndent),
                  row ? gdHorizontal : gdVertical, 1,

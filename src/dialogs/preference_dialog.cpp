@@ -130,8 +130,8 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
     AlphaGroup->setEnabled(OpacitySupported());
     Pages->setCurrentIndex(0);
     HelpButton->setEnabled(true);
-    // The default colours first: the stored scheme comes back when its row is selected below,
-    // so a stored scheme that is not listed shows as the defaults while the dialog is open.
+    // The desktop's scheme first: the stored scheme comes back when its row is selected below,
+    // so a stored scheme that is not listed shows as the desktop's while the dialog is open.
     if (m_host.ApplyScheme)
         m_host.ApplyScheme(std::string());
     LoadControls();
@@ -241,7 +241,7 @@ QWidget* TKavioPrefererenceDialog::BuildLookTab()
     connect(SchemeList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_filling || row < 0 || row >= static_cast<int>(m_schemeFiles.size()) || !m_host.ApplyScheme)
             return;
-        m_host.ApplyScheme(SchemeFilePath(m_schemeFiles[static_cast<size_t>(row)]));
+        m_host.ApplyScheme(m_schemeFiles[static_cast<size_t>(row)]);
     });
     SchemeDirOpen = new QPushButton(QStringLiteral("schemeフォルダを開く"), schemeGroup);
     SchemeDirOpen->setObjectName(QStringLiteral("schemeDirOpen"));
@@ -494,17 +494,21 @@ TAppSettings TKavioPrefererenceDialog::EditedSettings() const
 void TKavioPrefererenceDialog::FillSchemeList()
 {
     const int row = SchemeList->currentRow();
-    const std::string selected =
-        row >= 0 && row < static_cast<int>(m_schemeFiles.size()) ? m_schemeFiles[static_cast<size_t>(row)] : "";
+    const bool wasSelected = row >= 0 && row < static_cast<int>(m_schemeFiles.size());
+    const std::string selected = wasSelected ? m_schemeFiles[static_cast<size_t>(row)] : "";
     m_filling = true;
     SchemeList->clear();
     m_schemeFiles.clear();
+    // First the choice of none: the scheme of the desktop's light or dark look, and later its
+    // changes.
+    m_schemeFiles.emplace_back();
+    SchemeList->addItem(kFollowDesktop);
     for (const TSchemeEntry& entry : ListSchemes({kavio::SchemeDir})) {
         m_schemeFiles.push_back(entry.FileName);
         SchemeList->addItem(FromCp(entry.Name));
     }
     for (size_t i = 0; i < m_schemeFiles.size(); ++i)
-        if (!selected.empty() && m_schemeFiles[i] == selected)
+        if (wasSelected && m_schemeFiles[i] == selected)
             SchemeList->setCurrentRow(static_cast<int>(i));
     m_filling = false;
 }

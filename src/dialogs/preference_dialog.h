@@ -35,8 +35,9 @@ class TShortCutEdit;
 
 // What the preferences dialog shows on the main window while it is open, and what it asks of it.
 struct TPreferenceHost {
-    // Paints the main window with the scheme in the file `path` ("" for the built-in colours).
-    std::function<void(const std::string& path)> ApplyScheme;
+    // Paints the main window with the scheme a "Scheme=" setting of `name` stands for (a file
+    // of the scheme folder; "" for the one of the desktop's light or dark look).
+    std::function<void(const std::string& name)> ApplyScheme;
     // Shows the main window at opacity `alpha` (30..255) while an opacity bar is pointed at or
     // has the focus; nullopt ends that, and the window's own translucency rules apply again.
     std::function<void(std::optional<int> alpha)> PreviewOpacity;
@@ -66,6 +67,9 @@ struct TPreferenceHost {
 class TKavioPrefererenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
+    // The scheme list's first row: no scheme chosen, the desktop's look decides.
+    static inline const QString kFollowDesktop = QStringLiteral("デスクトップに合わせる");
+
     TKavioPrefererenceDialog(TPreferenceHost host, const TAppSettings& settings, QWidget* owner = nullptr);
     ~TKavioPrefererenceDialog() override;
 

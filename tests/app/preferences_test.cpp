@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QToolBar>
 
 using namespace kavio;
@@ -85,6 +86,36 @@ private slots:
         for (QToolBar* bar : m_form->findChildren<QToolBar*>())
             onBar = onBar || bar->actions().contains(m_form->Action("Settings"));
         QVERIFY(onBar);
+    }
+
+    // Catches a window that stays light on a dark desktop while no scheme is chosen, and one
+    // whose chosen scheme the desktop's look overrides. (The desktop's look comes from the
+    // palette here; the portal's answer is tested on its own.)
+    void noChosenSchemeFollowsTheDesktop()
+    {
+        const QPalette light = QApplication::palette();
+        std::filesystem::create_directories(AppFolder() + "scheme");
+        WriteRaw(AppFolder() + "scheme/gray.ini", "[Data]\r\nName=Gray\r\n[FormColor]\r\nBackColor=clSilver\r\n");
+        WriteRaw(AppFolder() + "scheme/dark.ini", "[Data]\r\nName=Dark\r\n[FormColor]\r\nBackColor=clBlack\r\n");
+        WriteRaw(AppFolder() + "scheme/red.ini", "[Data]\r\nName=Red\r\n[FormColor]\r\nBackColor=clRed\r\n");
+        Start();
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(192, 192, 192));
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(m_form->ColorScheme().BackColor, Rgb(0, 0, 0));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(m_form->ColorScheme().BackColor, Rgb(192, 192, 192));
+
+        Run<TKavioPrefererenceDialog>("Settings", [](TKavioPrefererenceDialog& d) {
+            SelectScheme(d, "Red");
+            d.accept();
+        });
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(255, 0, 0));
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(255, 0, 0));
+        QApplication::setPalette(light);
     }
 
     // Catches a title separator that shows only once another page is turned to, and blanks

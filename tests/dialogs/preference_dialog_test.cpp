@@ -365,21 +365,35 @@ private slots:
         QStringList shown;
         for (int i = 0; i < dialog->SchemeList->count(); ++i)
             shown << dialog->SchemeList->item(i)->text();
+        // First the choice of none (the desktop's look), then the named files.
+        QCOMPARE(shown.takeFirst(), TKavioPrefererenceDialog::kFollowDesktop);
         shown.sort();
         QCOMPARE(shown, (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(dialog->SchemeFiles().size(), size_t(2));
-        for (int i = 0; i < 2; ++i)
+        QCOMPARE(dialog->SchemeFiles().size(), size_t(3));
+        QCOMPARE(dialog->SchemeFiles()[0], std::string());
+        for (int i = 1; i < 3; ++i)
             QCOMPARE(dialog->SchemeList->item(i)->text().toLower() + ".ini",
                      QString::fromStdString(dialog->SchemeFiles()[size_t(i)]));
-        // Not listed: the window shows the built-in colours meanwhile and nothing is selected.
+        // Not listed: the window shows the desktop's scheme meanwhile and nothing is selected.
         QCOMPARE(m_schemes, QStringList{""});
         QCOMPARE(dialog->SchemeList->currentRow(), -1);
 
         SelectSchemeNamed(*dialog, QStringLiteral("Beta"));
-        QCOMPARE(m_schemes.last(), QString::fromStdString(kavio::SchemeDir + "beta.ini"));
+        QCOMPARE(m_schemes.last(), QStringLiteral("beta.ini"));
         dialog->SchemeList->setCurrentRow(-1);
         dialog->accept();
         QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=nameless.ini\r\n") != std::string::npos);
+
+        // Following the desktop again is a choice that is stored (as no name) and stays selected
+        // when the list is read again.
+        dialog = Open();
+        dialog->SchemeList->setCurrentRow(0);
+        QCOMPARE(m_schemes.last(), QString());
+        QFocusEvent focus(QEvent::FocusIn);
+        QApplication::sendEvent(dialog->SchemeList, &focus);  // the list is read again
+        QCOMPARE(dialog->SchemeList->currentRow(), 0);
+        dialog->accept();
+        QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=\r\n") != std::string::npos);
     }
 
     // Catches API fields that stay editable while the API is off, and an OK that stores a port
