@@ -61,8 +61,13 @@ private slots:
         QTest::newRow("left where the right has none") << QRect(1000, 100, 593, 330) << search << QPoint(432, 100);
         QTest::newRow("right fits to the pixel") << QRect(100, 100, 924, 330) << QSize(568, 360)
                                                 << QPoint(1032, 100);
-        QTest::newRow("one pixel short on both sides: over it") << QRect(100, 100, 925, 330) << QSize(568, 360)
-                                                                << QPoint(278, 85);
+        QTest::newRow("one pixel short: beside, pushed in by it") << QRect(100, 100, 925, 330) << QSize(568, 360)
+                                                                  << QPoint(1032, 100);
+        QTest::newRow("short of room: over the window's edge") << QRect(100, 100, 1100, 330) << search
+                                                               << QPoint(1040, 100);
+        QTest::newRow("the roomier side is the left") << QRect(500, 100, 1000, 330) << search << QPoint(0, 100);
+        QTest::newRow("less than half beside it: over it") << QRect(100, 100, 1300, 330) << search
+                                                           << QPoint(470, 85);
         QTest::newRow("low on the screen: raised into it") << QRect(100, 700, 593, 176) << search << QPoint(701, 516);
         QTest::newRow("larger than the screen: top-left on it") << QRect(0, 0, 400, 300) << QSize(1700, 900)
                                                                 << QPoint(0, 0);

@@ -80,8 +80,11 @@ def geometry(window):
     return (x - left, y - top, w + left + right, h + top + bottom)
 
 
-def overlap(a, b):
-    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+def covered(window, other):
+    """The share of `window`'s area that `other` covers."""
+    w = min(window[0] + window[2], other[0] + other[2]) - max(window[0], other[0])
+    h = min(window[1] + window[3], other[1] + other[3]) - max(window[1], other[1])
+    return max(0, w) * max(0, h) / (window[2] * window[3])
 
 
 def inside(a, area):
@@ -139,11 +142,12 @@ def main():
     wait_for("the dialog's focus", lambda: active_name() == "設定")
     if ctl("GetText") != before:
         fail("Alt+P typed into the memo pad")
-    # The dialog opens beside the window, so that its preview shows, and wholly on the screen.
+    # The dialog opens beside the window, so that its preview shows, and wholly on the screen;
+    # a screen too narrow for both lets it over the window's edge, never over the window.
     time.sleep(0.5)
     beside = geometry(dialog)
     window = geometry(main_window)
-    if overlap(beside, window) or not inside(beside, (0, 0, 1280, 1024)):
+    if covered(window, beside) > 0.1 or not inside(beside, (0, 0, 1280, 1024)):
         fail(f"the preferences dialog at {beside} covers the window at {window} or leaves the screen")
     # The appearance tab, its scheme list, then Purple by its first letter; OK is the default.
     key("alt+w")
@@ -190,7 +194,7 @@ def main():
     key("ctrl+shift+f")
     search = wait_for("the library search", lambda: window_named(kavio.pid, "すべてのページから検索"))
     time.sleep(0.5)
-    if overlap(geometry(search), geometry(main_window)) or not inside(geometry(search), (0, 0, 1280, 1024)):
+    if covered(geometry(main_window), geometry(search)) > 0.1 or not inside(geometry(search), (0, 0, 1280, 1024)):
         fail(f"the library search at {geometry(search)} covers the window at {geometry(main_window)}")
     key("Escape")
     wait_for("the library search to close", lambda: not window_named(kavio.pid, "すべてのページから検索"))
