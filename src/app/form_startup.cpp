@@ -94,7 +94,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     }
     // 2.-4. The desktop's light or dark look is asked for now; its answer comes in while the
     // start goes on and, when no scheme was chosen, repaints the window in the scheme of that look.
-    m_appearance = new TDesktopAppearance(QDBusConnection::sessionBus(), this);
+    m_appearance = new TDesktopAppearance(SessionBusWhereThereIsOne(), this);
     connect(m_appearance, &TDesktopAppearance::changed, this, [this] {
         if (m_settings.Scheme.empty() && m_initialized)
             Safely([this] { ApplyScheme(SchemePath()); });

@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -29,6 +30,15 @@ QVariant Unwrapped(QVariant value)
 }
 
 }  // namespace
+
+QDBusConnection SessionBusWhereThereIsOne()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !QFileInfo(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")).exists()))
+        return QDBusConnection(QString());
+    return QDBusConnection::sessionBus();
+}
 
 bool PaletteIsDark(const QPalette& palette)
 {

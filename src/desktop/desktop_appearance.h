@@ -18,9 +18,8 @@ namespace kavio::qt {
 class TDesktopAppearance : public QObject {
     Q_OBJECT
 public:
-    // Asks the portal on `bus` at once.
-    explicit TDesktopAppearance(const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                                QObject* parent = nullptr);
+    // Asks the portal on `bus` (SessionBusWhereThereIsOne(), say) at once.
+    explicit TDesktopAppearance(const QDBusConnection& bus, QObject* parent = nullptr);
 
     bool PrefersDark() const;
     // The portal's answer was received (a preference or none), or it is known to have none.
@@ -51,6 +50,12 @@ private:
     bool m_listening = false;
     bool m_paletteDark = false;
 };
+
+// The user's session bus where the session has one (its address is set, or the runtime folder
+// holds the bus socket); else a connection that is not connected. QDBusConnection::sessionBus()
+// alone would have the bus library start a bus of its own for the display (autolaunch) where
+// there is none.
+QDBusConnection SessionBusWhereThereIsOne();
 
 // The palette's guess: its window colour is darker than a mid grey.
 bool PaletteIsDark(const QPalette& palette);
