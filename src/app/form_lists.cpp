@@ -60,15 +60,13 @@ void TKavioForm::ConnectListEvents()
         cPageList->ResetIndex();
         Trace("PageList OnChangeCount...");
     };
-    m_pageList->OnChange = [this](TPBBase& pages) {
+    m_pageList->OnChange = [this](TPBBase&) {
         // Every change of titles or order reaches the book file at once, also right after a
         // page was created (when the list control has no previous selection); only while a
         // book is being opened is nothing written, as the selection still belongs to the last.
         if (cPageList->PrevItemIndex() >= 0 || !m_openingBook)
             SaveOpenBook();
-        const int index = cPageList->ItemIndex();
-        if (index >= 0 && index < pages.Count())
-            ShowPageTitle(pages.GetTitle(index));
+        ShowOpenPageTitle();
         cPageList->viewport()->update();
         Trace("PageList OnChange...");
     };
@@ -85,9 +83,7 @@ void TKavioForm::ConnectListEvents()
     m_bookList->OnChange = [this](TPBBase& books) {
         books.Save();
         // The title label names the open book too.
-        const int page = cPageList->ItemIndex();
-        if (m_pageList->Book() && page >= 0 && page < m_pageList->Count())
-            ShowPageTitle(m_pageList->GetTitle(page));
+        ShowOpenPageTitle();
         cBookList->viewport()->update();
         Trace("BookList OnChange...");
     };
@@ -234,7 +230,16 @@ void TKavioForm::cPageListDrawItem(QPainter& painter, int index, const QRect& re
     // Copies a synchronisation program left beside the page file.
     if (!m_pageList->Pages(index).ConflictFiles.empty())
         text = QStringLiteral("⚠ ") + text + QStringLiteral("（競合ファイルあり）");
-    DrawRowText(painter, rect, text, ToQColor(m_scheme.RowTextColor(selected)));
+    const QColor textColor = ToQColor(m_scheme.RowTextColor(selected));
+    DrawRowText(painter, rect, text, textColor);
+    // The selected row's own colour can come close to its priority's (white and very light
+    // orange for a normal page): a frame in its text colour tells it from the others on any
+    // priority and in any scheme whose text can be read.
+    if (selected) {
+        painter.setPen(textColor);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
 }
 
 void TKavioForm::cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected)
@@ -272,9 +277,18 @@ void TKavioForm::SetListState(int state)
     m_listStack->setCurrentWidget(m_listState == 0 ? static_cast<QWidget*>(cPageList)
                                                    : static_cast<QWidget*>(cBookList));
     PBCaption->setText(m_listState == 0 ? QStringLiteral("ページ") : QStringLiteral("ブック"));
-    // $F0CAA6 and $C0DCC0 in the blue-green-red order of stored colours.
-    PBCaption->SetGradientStart(m_listState == 0 ? QColor(0xA6, 0xCA, 0xF0)
-                                                 : QColor(0xC0, 0xDC, 0xC0));
+    ShowListCaptionColors();
+}
+
+// The caption's colours come from the scheme, never from the desktop's palette: a dark palette
+// would write a light caption on the light gradient of a light scheme.
+void TKavioForm::ShowListCaptionColors()
+{
+    PBCaption->SetGradientStart(ToQColor(m_listState == 0 ? m_scheme.PageCaptionColor : m_scheme.BookCaptionColor));
+    PBCaption->SetGradientFinish(ToQColor(m_scheme.WindowColor));
+    QPalette palette = PBCaption->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(m_scheme.CaptionTextColor));
+    PBCaption->setPalette(palette);
 }
 
 void TKavioForm::ToggleListState()
@@ -294,6 +308,21 @@ void TKavioForm::ShowPageTitle(const std::string& title)
     const QString hint = QStringLiteral("右クリックでタイトルを変更できます。|") + shown;
     PageTitle->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
     PageTitle->setStatusTip(hint.section(QLatin1Char('|'), 1));
+}
+
+// While the list changes under it (a page moved past another, a title set), the selected row
+// may for a moment hold another page than the pad: the label follows the page the pad shows.
+void TKavioForm::ShowOpenPageTitle()
+{
+    if (!m_pageList->Book())
+        return;
+    if (m_activePage->Page) {
+        ShowPageTitle(m_activePage->Page->Title);
+        return;
+    }
+    const int index = cPageList->ItemIndex();
+    if (index >= 0 && index < m_pageList->Count())
+        ShowPageTitle(m_pageList->GetTitle(index));
 }
 
 QString TKavioForm::PageTitleText() const

@@ -9,6 +9,8 @@
 #include "controls/frame_controls.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/file_dialog_folder.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "qt/trash.h"
@@ -125,11 +127,11 @@ void TKavioForm::ClipFilesAdd(const std::string& path)
 void TKavioForm::ClipFileNewFileExecute()
 {
     QFileDialog dialog(this, QStringLiteral("ファイルを作成(拡張子つきで入力)"),
-                       FromCp(kavio::PersonalDir), QStringLiteral("すべてのファイル (*)"));
+                       FileDialogFolder(QString(), FromCp(kavio::PersonalDir)), QStringLiteral("すべてのファイル (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(PageTitle->text() + QStringLiteral(".File"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToCp(dialog.selectedFiles().front());
     AddClipFile(path);
@@ -145,13 +147,14 @@ void TKavioForm::ClipFileNewFileExecute()
 
 void TKavioForm::ClipFileAddExecute()
 {
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("すべてのファイル (*)"));
+    QFileDialog dialog(this, QString(), FileDialogFolder(QString(), FromCp(kavio::PersonalDir)),
+                       QStringLiteral("すべてのファイル (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* fetch = new QCheckBox(QStringLiteral("個人フォルダに取り寄せる"), &dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(fetch, grid->rowCount(), 0, 1, grid->columnCount());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::string chosen = ToCp(dialog.selectedFiles().front());
     ClipFileTake(chosen, fetch->isChecked());

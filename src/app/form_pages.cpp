@@ -96,6 +96,10 @@ void TKavioForm::MovePageExecute(int step)
     const int target = WrapIndex(index + step, 0, m_pageList->Count() - 1, WrapMode::Wrap);
     m_pageList->Exchange(index, target);
     cPageList->SetItemIndex(target);
+    // The exchange wrote the book while the selection still stood on the old row: written again,
+    // so that the book remembers the moved page as its open one.
+    SaveOpenBook();
+    ShowOpenPageTitle();
     cPageList->viewport()->update();
 }
 

@@ -68,7 +68,7 @@ void TKavioForm::SettingsExecute()
 {
     m_globalHotkey->SetEnabled(false);
     TPreferenceHost host;
-    host.ApplyScheme = [this](const std::string& path) { Safely([&] { ApplyScheme(path); }); };
+    host.ApplyScheme = [this](const std::string& name) { Safely([&] { ApplyScheme(SchemePath(name)); }); };
     host.PreviewOpacity = [this](std::optional<int> alpha) { PreviewOpacity(alpha); };
     host.WindowRect = [this] { return geometry(); };
     host.WindowMaximized = m_sizeRec->FormState() == TFormState::mfMaximize;
@@ -91,7 +91,7 @@ void TKavioForm::SettingsExecute()
             ApplySettings(ini);
         });
     }
-    Safely([this] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
+    Safely([this] { ApplyScheme(SchemePath()); });
     try {
         m_globalHotkey->SetEnabled(true);
     } catch (const EKavioError& e) {

@@ -22,6 +22,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/app_icon.h"
+#include "desktop/desktop_appearance.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/translucency.h"
@@ -93,7 +94,13 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         ShowErrorBox(QString::fromStdString(e.what()), this);
         return false;
     }
-    // 2.-4.
+    // 2.-4. The desktop's light or dark look is asked for now; its answer comes in while the
+    // start goes on and, when no scheme was chosen, repaints the window in the scheme of that look.
+    m_appearance = new TDesktopAppearance(SessionBusWhereThereIsOne(), this);
+    connect(m_appearance, &TDesktopAppearance::changed, this, [this] {
+        if (m_settings.Scheme.empty() && m_initialized)
+            Safely([this] { ApplyScheme(SchemePath()); });
+    });
     HintLabel->clear();
     SetListState(0);
     m_trayIcon->SetTipHelp(QStringLiteral("Kavio"));
@@ -149,7 +156,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     Safely([&] { ReadWindowState(*ini); });
     StartupStep("window-state-and-book");
     Safely([&] { ApplySettings(*ini); });
-    Safely([&] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
+    Safely([&] { ApplyScheme(SchemePath()); });
     Safely([&] {
         LoadEditorSettings(*MemoPad, *ini);
         MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));

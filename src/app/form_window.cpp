@@ -480,6 +480,16 @@ bool TKavioForm::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    // A menu tells the status line about the item under the mouse, but not that it has closed:
+    // the hint of its last item would stay there.
+    if (type == QEvent::Hide && qobject_cast<QMenu*>(watched)) {
+        QWidget* owner = static_cast<QWidget*>(watched)->parentWidget();
+        while (qobject_cast<QMenu*>(owner))
+            owner = owner->parentWidget();
+        if (owner && owner->window() == this)
+            UpdateHint(QString());
+        return false;
+    }
     if (watched == PBCaption && type == QEvent::MouseButtonRelease) {
         Action(QStringLiteral("ToggleListState"))->trigger();
         return true;

@@ -49,6 +49,7 @@ class TApiServer;
 class TBevelLabel;
 class TBorderdPanel;
 class TCuteSplitter;
+class TDesktopAppearance;
 class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
@@ -194,13 +195,20 @@ public:
     void SetListState(int state);
     int ListState() const { return m_listState; }
     void ToggleListState();
+    void ShowListCaptionColors();
     QString PageTitleText() const;
+    // The title label for the page the pad shows (the selected one while none is shown).
+    void ShowOpenPageTitle();
     // The book list row text: the title and, with a shortcut, "(" shortcut ")".
     QString BookRowText(int index) const;
 
     // Settings and scheme.
     void ApplySettings(TMemIniFileEx& ini);
     void ApplyScheme(const std::string& path);
+    // The file of the scheme a "Scheme=" setting stands for (the settings' own by default): an
+    // empty one follows the desktop's light or dark look.
+    std::string SchemePath() const { return SchemePath(m_settings.Scheme); }
+    std::string SchemePath(const std::string& setting) const;
     // Moves the personal folder to `folder` (ending with "/") and goes on from there: the
     // library is read again and the same book and page are open. Throws with nothing changed
     // when the folder cannot take it.
@@ -461,6 +469,7 @@ private:
     std::string m_lastFirstLine;
     QString m_padReason;
     TOutsideChanges* m_outside = nullptr;
+    TDesktopAppearance* m_appearance = nullptr;
     // The log-on entry the preferences dialog switches; null where it has no folder.
     std::shared_ptr<const TAutostartEntry> m_autostart;
     bool m_reloadingLibrary = false;  // the library is read again; books open when it is done

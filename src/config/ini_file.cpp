@@ -418,6 +418,41 @@ std::string TMemIniFileEx::ReadString(std::string_view section, std::string_view
     return value ? std::string(*value) : def;
 }
 
+namespace {
+
+bool Quoted(std::string_view text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// Bytes 0..32 are single-byte in the code page: never the second byte of a character.
+bool HasEdgeBlank(std::string_view text)
+{
+    return !text.empty() && (static_cast<unsigned char>(text.front()) <= 32 ||
+                             static_cast<unsigned char>(text.back()) <= 32);
+}
+
+}  // namespace
+
+std::string TMemIniFileEx::ReadQuotedString(std::string_view section, std::string_view name,
+                                            const std::string& def) const
+{
+    auto value = Value(section, name);
+    if (!value)
+        return def;
+    return Quoted(*value) ? std::string(value->substr(1, value->size() - 2)) : std::string(*value);
+}
+
+void TMemIniFileEx::WriteQuotedString(std::string_view section, std::string_view name,
+                                      std::string_view value)
+{
+    const std::string_view line = OneLine(value);
+    if (HasEdgeBlank(line) || Quoted(line))
+        WriteString(section, name, '"' + std::string(line) + '"');
+    else
+        WriteString(section, name, line);
+}
+
 void TMemIniFileEx::WriteString(std::string_view section, std::string_view name,
                                 std::string_view value)
 {

@@ -37,8 +37,9 @@ class TShortCutEdit;
 
 // What the preferences dialog shows on the main window while it is open, and what it asks of it.
 struct TPreferenceHost {
-    // Paints the main window with the scheme in the file `path` ("" for the built-in colours).
-    std::function<void(const std::string& path)> ApplyScheme;
+    // Paints the main window with the scheme a "Scheme=" setting of `name` stands for (a file
+    // of the scheme folder; "" for the one of the desktop's light or dark look).
+    std::function<void(const std::string& name)> ApplyScheme;
     // Shows the main window at opacity `alpha` (30..255) while an opacity bar is pointed at or
     // has the focus; nullopt ends that, and the window's own translucency rules apply again.
     std::function<void(std::optional<int> alpha)> PreviewOpacity;
@@ -73,6 +74,9 @@ struct TPreferenceHost {
 class TKavioPrefererenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
+    // The scheme list's first row: no scheme chosen, the desktop's look decides.
+    static inline const QString kFollowDesktop = QStringLiteral("デスクトップに合わせる");
+
     TKavioPrefererenceDialog(TPreferenceHost host, const TAppSettings& settings, QWidget* owner = nullptr);
     ~TKavioPrefererenceDialog() override;
 
@@ -93,6 +97,8 @@ public:
     static constexpr int kHelpBasic = help::kPreferencesBasic;
     static constexpr int kHelpLook = help::kPreferencesLook;
     static constexpr int kHelpHotkeys = help::kPreferencesHotkeys;
+    static constexpr int kHelpSounds = help::kPreferencesSounds;
+    static constexpr int kHelpApi = help::kApi;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
