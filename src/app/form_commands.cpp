@@ -372,12 +372,6 @@ void TKavioForm::SearchLibraryExecute()
                 [this](int book, const QByteArray& page, int line, int column, int length) {
                     Safely([&] { OpenSearchResult(book, page.toStdString(), line, column, length); });
                 });
-        // Closed beside the window, the search leaves the keyboard to no window at all (the
-        // window manager gives it back only to a window under the mouse): it goes back here.
-        connect(m_librarySearch, &QDialog::finished, this, [this] {
-            if (isVisible() && !isMinimized() && !QApplication::activeModalWidget())
-                ActivateForUser(*this);
-        });
     }
     // Beside the window, so that the page a hit opens can be seen.
     if (!m_librarySearch->isVisible())
