@@ -10,6 +10,8 @@
 #include <QInputMethodEvent>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -91,6 +93,9 @@ private slots:
     void visibleMarksReachScintilla();
     void underlineAndEofArePainted();
     void wrapGuideFollowsWordWrap();
+    void caretRestsAfterAPause_data();
+    void caretRestsAfterAPause();
+    void typingKeepsTheCaretBlinking();
 };
 
 // Text must come back byte for byte: 0x5C second bytes, half-width katakana, empty lines.
@@ -783,4 +788,95 @@ void MemoPadTest::wrapGuideFollowsWordWrap()
 }
 
 QTEST_MAIN(MemoPadTest)
+namespace {
+
+// The pad with a line edit beside it to take the focus away, shown and active.
+struct CaretFixture {
+    QWidget window;
+    TEditorExMain* pad = new TEditorExMain(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    CaretFixture(int restMs)
+    {
+        pad->setGeometry(0, 0, 300, 200);
+        other->setGeometry(0, 210, 300, 24);
+        pad->SetLines({"first line", "second line"});
+        pad->SetCaretBlinkTimeout(restMs);
+        window.resize(300, 240);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+}  // namespace
+
+enum class CaretWake { Key, Click, DoubleClick, FocusBack };
+Q_DECLARE_METATYPE(CaretWake)
+
+void MemoPadTest::caretRestsAfterAPause_data()
+{
+    QTest::addColumn<CaretWake>("wake");
+    QTest::newRow("a key") << CaretWake::Key;
+    QTest::newRow("a click") << CaretWake::Click;
+    QTest::newRow("a double click") << CaretWake::DoubleClick;
+    QTest::newRow("the focus coming back") << CaretWake::FocusBack;
+}
+
+// Catches a caret that blinks for ever (a timer waking the program twice a second while the
+// window only sits focused), and one that stays still when the user comes back to the pad.
+void MemoPadTest::caretRestsAfterAPause()
+{
+    QFETCH(CaretWake, wake);
+    CaretFixture f(150);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.pad->setFocus();
+    QVERIFY(f.pad->hasFocus());
+    QVERIFY(f.pad->CaretBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+
+    switch (wake) {
+    case CaretWake::Key:
+        QTest::keyClick(f.pad, Qt::Key_Right);
+        break;
+    case CaretWake::Click:
+        QTest::mouseClick(f.pad->viewport(), Qt::LeftButton, {}, QPoint(120, PointY(*f.pad, 1)));
+        break;
+    case CaretWake::DoubleClick:
+        QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(120, PointY(*f.pad, 0)));
+        break;
+    case CaretWake::FocusBack:
+        f.other->setFocus();
+        QVERIFY(!f.pad->hasFocus());
+        f.pad->setFocus();
+        break;
+    }
+    QVERIFY(f.pad->CaretBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+}
+
+// Catches a rest that comes a fixed time after the first key however long the user goes on
+// typing, and one that comes too soon after the last key. Only what the times prove is checked:
+// a loaded machine may hold the test up long enough for a rest to be due.
+void MemoPadTest::typingKeepsTheCaretBlinking()
+{
+    constexpr int kRestMs = 300;
+    CaretFixture f(kRestMs);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.pad->setFocus();
+    QElapsedTimer sinceKey;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(f.pad, Qt::Key_X);
+        sinceKey.start();
+        QVERIFY(f.pad->CaretBlinking());
+        QTest::qWait(kRestMs / 3);
+        const qint64 waited = sinceKey.elapsed();
+        const bool blinking = f.pad->CaretBlinking();
+        if (waited < kRestMs - 20)
+            QVERIFY2(blinking, "the caret rested while the user was typing");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+    QVERIFY(sinceKey.elapsed() >= kRestMs - 20);
+    QCOMPARE(f.pad->GetLines(), (Lines{"xxxxxxxxxxxxfirst line", "second line"}));
+}
+
 #include "memo_pad_test.moc"

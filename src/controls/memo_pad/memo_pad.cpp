@@ -4,7 +4,8 @@
 // The class is split by concern: the code-page text, offsets, selection and input filtering
 // (text.cpp), rows, line marks and the caret (row_marks.cpp), links (links.cpp), the view —
 // wrapping, margins, the ruler and painting (view.cpp), options, colours and the find mark
-// (appearance.cpp), the key map (keys.cpp) and the token lexer (lexer.cpp).
+// (appearance.cpp), the key map (keys.cpp), the caret's blinking (caret.cpp) and the token lexer
+// (lexer.cpp).
 
 #include "controls/memo_pad/memo_pad.h"
 
@@ -166,6 +167,7 @@ TEditorExMain::TEditorExMain(QWidget* parent)
 
     SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
     applyKeyMap();
+    setUpCaretRest();
     applyStyles();
     applyMarks();
 
@@ -318,6 +320,7 @@ void TEditorExMain::flushPending()
 
 bool TEditorExMain::event(QEvent* event)
 {
+    noteCaretEvent(event->type());
     bool result = QsciScintilla::event(event);
     flushPending();
     return result;
@@ -325,6 +328,7 @@ bool TEditorExMain::event(QEvent* event)
 
 bool TEditorExMain::viewportEvent(QEvent* event)
 {
+    noteCaretEvent(event->type());
     bool result = QsciScintilla::viewportEvent(event);
     if (event->type() == QEvent::Resize)
         placeRuler();

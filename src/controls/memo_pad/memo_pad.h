@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <QColor>
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
 class QUrl;
 
 namespace kavio::qt {
@@ -111,6 +113,12 @@ public:
     int CaretLine() const;
     int CaretColumn() const;
     void SetCaretRow(int row);  // caret to the start of display row `row`
+    // The caret blinks at the desktop's flash time while the user works on the pad and rests,
+    // shown, once `ms` pass without a key, a click or a focus change (10 s by default, as the
+    // desktop's text fields do); resting, the pad wakes no timer. 0: it blinks for ever.
+    int CaretBlinkTimeout() const { return m_caretBlinkTimeout; }
+    void SetCaretBlinkTimeout(int ms);
+    bool CaretBlinking() const;
 
     // Code-page byte offsets (see the class comment) and Scintilla positions. Both directions
     // cost O(text before the position). An offset inside a double-byte character or between
@@ -297,6 +305,11 @@ private:
     friend class MemoRuler;
 
     void applyKeyMap();
+    void setUpCaretRest();
+    static int caretBlinkPeriod();
+    void noteCaretEvent(QEvent::Type type);
+    void wakeCaret();
+    void caretRestDue();
     // Typing is undone a word at a time, or up to a pause: the editor component would join all
     // consecutive typing into one step.
     void groupTyping(const QString& typed);
@@ -387,6 +400,9 @@ private:
     std::map<std::string, KeptDocument> m_documents;
     std::string m_documentKey;
     uint64_t m_documentClock = 0;
+    QTimer* m_caretRest = nullptr;
+    int m_caretBlinkTimeout = 10000;
+    QElapsedTimer m_lastCaretInput;
     QString m_hoverToken;
     int m_hoverStart = -1;
     int m_wheelRemainder = 0;
