@@ -610,8 +610,12 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram, c
 int main(int argc, char* argv[])
 {
     // --program PATH measures another build of the program than the one beside this benchmark;
-    // --floor PATH and --font-floor PATH start other floor programs.
+    // --floor PATH and --font-floor PATH start other floor programs; --start-up measures only
+    // the start-up.
     std::string program = KAVIO_PROGRAM;
+    bool startUpOnly = false;
+    for (int i = 1; i < argc; ++i)
+        startUpOnly = startUpOnly || std::string(argv[i]) == "--start-up";
     std::string floor = FLOOR_PROGRAM;
     std::string fontFloor = FONT_FLOOR_PROGRAM;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -625,7 +629,7 @@ int main(int argc, char* argv[])
     // This process draws nowhere; the programs started for the start-up figure get the X server.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    {
+    if (!startUpOnly) {
         FormFixture fixture;
         Keystrokes(fixture);
         Idle(fixture);
