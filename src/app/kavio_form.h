@@ -111,6 +111,8 @@ public:
     bool StartHidden() const { return m_startHidden; }
     // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden.
     void ShowAtStart();
+    // Runs `work` once the window shown at start has been painted (at once when it was).
+    void AfterFirstFrame(std::function<void()> work);
     // Shows the window restored and raised, as a second start of the program asks.
     void BringToFront();
 

@@ -36,7 +36,6 @@ int main(int argc, char* argv[])
     kavio::StartupStep("application");
     QApplication::setApplicationName(QStringLiteral("Kavio"));
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
-    QApplication::setWindowIcon(kavio::qt::AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file and folder choosers, colour and font dialogs) speak the user's
     // Japanese too, from Qt's translations (Debian qt6-translations-l10n).
@@ -52,6 +51,7 @@ int main(int argc, char* argv[])
     kavio::qt::TSingleInstance instance(
         kavio::qt::MutexName(kavio::qt::FromCp(env.executablePath)));
     if (!instance.TryLock()) {
+        QApplication::setWindowIcon(kavio::qt::AppIcon());
         // The running copy shows its window, hidden or not, before this one says why it ends.
         instance.RequestShow();
         kavio::qt::ShowInformation(QStringLiteral("Kavioはもう起動しています。"));
@@ -75,6 +75,9 @@ int main(int argc, char* argv[])
     }
     form.ShowAtStart();
     kavio::StartupStep("shown");
+    // Every size of the icon is read and handed to the window manager once the window has been
+    // painted, not before its first frame.
+    form.AfterFirstFrame([] { QApplication::setWindowIcon(kavio::qt::AppIcon()); });
     instance.SetShowHandler([&form] { form.BringToFront(); });
     return app.exec();
 }
