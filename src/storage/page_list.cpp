@@ -14,7 +14,6 @@
 #include "storage/title_cache.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -126,7 +125,7 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
         try {
             if (cache) {
                 out[i].Stamp = fs::FileStamp(fullPath);
-                if (const TTitleCache::TEntry* entry = cache->Find(fullPath, out[i].Stamp)) {
+                if (const TTitleCache::TEntry* entry = cache->Find(i, fullPath, out[i].Stamp)) {
                     if (reserved.Contains(fullPath, entry->Identity))
                         throw EKavioError(ReservedPageMessage(fullPath));
                     out[i].Title = entry->Title;
@@ -182,11 +181,12 @@ std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, 
 void UpdateTitleCache(TTitleCache& cache, const std::vector<std::string>& paths,
                       const std::vector<THeaderRead>& headers)
 {
-    std::map<std::string, TTitleCache::TEntry> entries;
+    std::vector<TTitleCache::TEntry> entries;
+    entries.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         const THeaderRead& read = headers[i];
         if (read.Problem.empty() && !read.Stamp.empty() && !read.Identity.empty())
-            entries[paths[i]] = {read.Stamp, read.Identity, read.Title, read.Priority};
+            entries.push_back({paths[i], read.Stamp, read.Identity, read.Title, read.Priority});
     }
     cache.Assign(std::move(entries));
     cache.Save();

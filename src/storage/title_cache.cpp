@@ -109,17 +109,20 @@ TTitleCache::TTitleCache(const std::string& folder, const std::string& bookPath)
 {
     if (m_folder.empty())
         return;
+    std::string bytes;
     try {
         const std::string path = FilePath(m_folder, m_bookPath);
         if (!fs::FileExists(path))
             return;
-        m_read = fs::ReadFile(path);
+        bytes = fs::ReadFile(path);
     } catch (const std::exception&) {
-        m_read.clear();
         return;
     }
-    if (!Parse(m_read))
+    if (!Parse(bytes))
         m_entries.clear();
+    m_rows.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_rows.emplace(m_entries[i].Path, i);
 }
 
 std::string TTitleCache::FilePath(const std::string& folder, const std::string& bookPath)
@@ -129,25 +132,29 @@ std::string TTitleCache::FilePath(const std::string& folder, const std::string& 
     return fs::IncludeTrailingDelimiter(folder) + name;
 }
 
-void TTitleCache::Assign(std::map<std::string, TEntry> entries)
+void TTitleCache::Assign(std::vector<TEntry> entries)
 {
     const long long now = static_cast<long long>(std::time(nullptr));
-    for (auto it = entries.begin(); it != entries.end();) {
-        const long long changed = StampSeconds(it->second.Stamp);
-        if (changed < 0 || changed > now - kSettledSeconds)
-            it = entries.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(entries, [now](const TEntry& entry) {
+        const long long changed = StampSeconds(entry.Stamp);
+        return changed < 0 || changed > now - kSettledSeconds;
+    });
+    m_changed = m_changed || entries != m_entries;
+    m_rows.clear();
     m_entries = std::move(entries);
 }
 
-const TTitleCache::TEntry* TTitleCache::Find(const std::string& pagePath, const std::string& stamp) const
+const TTitleCache::TEntry* TTitleCache::Find(size_t row, const std::string& pagePath, const std::string& stamp) const
 {
     if (stamp.empty())
         return nullptr;
-    const auto found = m_entries.find(pagePath);
-    return found != m_entries.end() && found->second.Stamp == stamp ? &found->second : nullptr;
+    const TEntry* entry = nullptr;
+    if (row < m_entries.size() && m_entries[row].Path == pagePath) {
+        entry = &m_entries[row];
+    } else if (const auto found = m_rows.find(pagePath); found != m_rows.end()) {
+        entry = &m_entries[found->second];
+    }
+    return entry && entry->Stamp == stamp ? entry : nullptr;
 }
 
 // "<magic><book path>\n", then a line per page:
@@ -157,12 +164,12 @@ std::string TTitleCache::Serialize() const
     std::string out(kMagic);
     PutString(out, m_bookPath);
     out += '\n';
-    for (const auto& [path, entry] : m_entries) {
+    for (const TEntry& entry : m_entries) {
         out += entry.Stamp;
         out += ' ';
         out += std::to_string(entry.Priority);
         out += ' ';
-        PutString(out, path);
+        PutString(out, entry.Path);
         out += ' ';
         PutString(out, entry.Identity);
         out += ' ';
@@ -180,25 +187,22 @@ bool TTitleCache::Parse(const std::string& bytes)
         return false;
     while (!in.AtEnd()) {
         TEntry entry;
-        std::string path;
         uint64_t priority = 0;
         if (!in.Word(entry.Stamp) || !in.Literal(" ") || !in.Number(priority) || priority > 255 ||
-            !in.Literal(" ") || !in.String(path) || !in.Literal(" ") || !in.String(entry.Identity) ||
+            !in.Literal(" ") || !in.String(entry.Path) || !in.Literal(" ") || !in.String(entry.Identity) ||
             !in.Literal(" ") || !in.String(entry.Title) || !in.Literal("\n"))
             return false;
         entry.Priority = static_cast<int>(priority);
-        m_entries[path] = std::move(entry);
+        m_entries.push_back(std::move(entry));
     }
     return true;
 }
 
 void TTitleCache::Save() const
 {
-    if (m_folder.empty())
+    if (m_folder.empty() || !m_changed)
         return;
     const std::string bytes = Serialize();
-    if (bytes == m_read)
-        return;
     try {
         fs::CreateDirectories(m_folder);
         fs::WriteFileAtomic(FilePath(m_folder, m_bookPath), bytes);

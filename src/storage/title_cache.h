@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kavio {
 
@@ -18,6 +20,7 @@ namespace kavio {
 class TTitleCache {
 public:
     struct TEntry {
+        std::string Path;  // the page file
         std::string Stamp;
         std::string Identity;
         std::string Title;
@@ -30,15 +33,18 @@ public:
     TTitleCache(const std::string& folder, const std::string& bookPath);
 
     // The entry of the page file `pagePath` if it was read with `stamp`; null otherwise (and for
-    // an empty stamp: a missing file).
-    const TEntry* Find(const std::string& pagePath, const std::string& stamp) const;
+    // an empty stamp: a missing file). `row` is the page's place in the book, where its entry
+    // is looked for first: entries are kept in the book's order. Safe to call from several
+    // threads at once (the lookup by path is built when the cache is read).
+    const TEntry* Find(size_t row, const std::string& pagePath, const std::string& stamp) const;
 
-    // Replaces every entry: the pages of the book as they were just read. A page changed in the
-    // last seconds is left out: file times are coarser than the clock, and a second change of
-    // the same size within one tick would keep its stamp. Such a page is read again next time.
-    void Assign(std::map<std::string, TEntry> entries);
+    // Replaces every entry: the pages of the book as they were just read, in its order. A page
+    // changed in the last seconds is left out: file times are coarser than the clock, and a
+    // second change of the same size within one tick would keep its stamp. Such a page is read
+    // again next time.
+    void Assign(std::vector<TEntry> entries);
 
-    // Writes the cache when it differs from what was read. Never throws.
+    // Writes the cache when its entries changed. Never throws.
     void Save() const;
 
     // The file that holds the cache of `bookPath` in `folder`.
@@ -50,8 +56,9 @@ private:
 
     std::string m_folder;
     std::string m_bookPath;
-    std::string m_read;  // the cache file's bytes as read
-    std::map<std::string, TEntry> m_entries;
+    std::vector<TEntry> m_entries;
+    std::unordered_map<std::string_view, size_t> m_rows;  // entry by page path
+    bool m_changed = false;
 };
 
 }  // namespace kavio

@@ -218,7 +218,7 @@ TEST_F(TitleCacheTest, DamagedOrForeignCacheFilesAreIgnored)
         // The cache written instead serves both pages.
         const TTitleCache rewritten(cacheDir.path(), book.FileName);
         for (const std::string& page : {dir / "a.memo", dir / "b.memo"})
-            EXPECT_NE(rewritten.Find(page, fs::FileStamp(page)), nullptr) << page;
+            EXPECT_NE(rewritten.Find(99, page, fs::FileStamp(page)), nullptr) << page;
     }
 }
 
