@@ -96,6 +96,8 @@ private slots:
     void caretRestsAfterAPause_data();
     void caretRestsAfterAPause();
     void typingKeepsTheCaretBlinking();
+    void replaceAllLeavesNoSelection();
+    void largeTextsAreMarkedWhereSeen();
 };
 
 // Text must come back byte for byte: 0x5C second bytes, half-width katakana, empty lines.
@@ -432,6 +434,20 @@ void MemoPadTest::byteLengthFollowsEdits()
     pad.removeSelectedText();
     QCOMPARE(pad.ByteLength(), 0);
     check();
+    // Replaced whole without a selection, counted and cached without converting back: every kind
+    // of line end, undefined bytes and the empty text; then NUL, which the check's own reading
+    // of the text cannot carry; one undo takes back one replacement.
+    for (const std::string& text : {std::string("a\r\nb\rc\nd"), "ソ表"_sj + "\x81\xFD\r\n\r\n", std::string(),
+                                    std::string("\r\n")}) {
+        pad.ReplaceAllCp(text);
+        check();
+    }
+    pad.ReplaceAllCp(std::string("x\0y\r\nz", 6));
+    QCOMPARE(pad.GetLines(), (Lines{std::string("x\0y", 3), "z"}));
+    QCOMPARE(pad.ByteLength(), 8);
+    pad.undo();
+    check();
+    QCOMPARE(pad.GetLines(), (Lines{"", ""}));
 }
 
 void MemoPadTest::links_data()
@@ -788,6 +804,70 @@ void MemoPadTest::wrapGuideFollowsWordWrap()
 }
 
 QTEST_MAIN(MemoPadTest)
+// Catches a whole-text replacement (the API's SetText, a dropped file) that goes through a
+// selection: on X11 a selection of the old text becomes the desktop's primary selection, which
+// a middle click pastes anywhere. One undo brings the old text back.
+void MemoPadTest::replaceAllLeavesNoSelection()
+{
+    TEditorExMain pad;
+    pad.SetLines({"old first", "old second"});
+    pad.setCursorPosition(1, 4);
+    int selected = 0;
+    QObject::connect(&pad, &QsciScintilla::selectionChanged, &pad, [&] { selected += pad.hasSelectedText(); });
+    QSignalSpy changes(&pad, &TEditorExMain::changed);
+    pad.ReplaceAllCp("new\r\ntext\r\n");
+    QCOMPARE(selected, 0);
+    QVERIFY(!pad.hasSelectedText());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(pad.GetLines(), (Lines{"new", "text", ""}));
+    int line = -1, index = -1;
+    pad.getCursorPosition(&line, &index);
+    QCOMPARE(line, 0);
+    QCOMPARE(index, 0);
+    pad.undo();
+    QCOMPARE(pad.GetLines(), (Lines{"old first", "old second"}));
+}
+
+// Catches links and marks missing from a large text, whose lines are marked as they are shown
+// or asked about rather than all at once: far down, a link is found when asked for, a shown
+// line carries its marks when it is painted, and a small edit there is marked at once.
+void MemoPadTest::largeTextsAreMarkedWhereSeen()
+{
+    TEditorExMain pad;
+    pad.resize(400, 300);
+    pad.SetMark(TEditorExMain::Mark::DBSpace, {true, QColor(Qt::red)});
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    Lines lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(i % 100 == 50 ? "see http://example.com/" + std::to_string(i) + " and" + "　"_sj + "x"
+                                      : "line " + std::to_string(i));
+    const auto lineStart = [&pad](int line) {
+        return static_cast<int>(pad.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+    };
+    const auto marked = [&pad](int indicator, int position) {
+        return pad.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, position) != 0;
+    };
+    for (const bool replaced : {false, true}) {
+        if (replaced)
+            pad.ReplaceAllCp(kavio::JoinLines(lines));
+        else
+            pad.SetLines(lines);
+        QCOMPARE(pad.LinkAt(lineStart(2950) + 6), QStringLiteral("http://example.com/2950"));
+        QCOMPARE(pad.LinkAt(lineStart(2951) + 2), QString());
+        pad.setFirstVisibleLine(1445);
+        pad.viewport()->repaint();
+        QVERIFY(marked(TEditorExMain::kUrlIndicator, lineStart(1450) + 6));
+        const int space = lineStart(1450) + static_cast<int>(std::string("see http://example.com/1450 and").size());
+        QVERIFY(marked(TEditorExMain::kDBSpaceIndicator, space));
+        // An edit of a shown line: its link moves and is marked at once.
+        pad.setCursorPosition(1450, 0);
+        pad.SetSelTextCp("mail me@example.org ");
+        QCOMPARE(pad.LinkAt(lineStart(1450) + 6), QStringLiteral("me@example.org"));
+        QVERIFY(marked(TEditorExMain::kUrlIndicator, lineStart(1450) + 30));
+    }
+}
+
 namespace {
 
 // The pad with a line edit beside it to take the focus away, shown and active.

@@ -141,9 +141,15 @@ public:
     // Selects `length` bytes from byte `column` of logical line `line` and shows them.
     void SelectInLine(int line, int column, int length);
     void SetSelTextCp(const std::string& text);    // replaces the selection or inserts at the caret
+    // Replaces the whole text (code-page bytes, any line ends) as one edit that can be undone,
+    // with the caret at the start, as the editor's own setText does. Nothing is selected on the
+    // way: a selection would be offered to other programs as the desktop's primary selection.
+    void ReplaceAllCp(const std::string& text);
 
     // Links: indicator kUrlIndicator marks URLs, kMailIndicator mail addresses (each in its own
-    // token colour). They are re-scanned for the changed lines after each change.
+    // token colour). They are re-scanned for the changed lines after each change: at once for a
+    // change of a few hundred lines, for the lines of a larger one when they come into view or
+    // a link is asked for there (LinkKindAt, LinkAt).
     enum class LinkKind { None = 0, Url = 1, Mail = 2 };
     static constexpr int kUrlIndicator = 8;
     static constexpr int kMailIndicator = 9;
@@ -328,6 +334,12 @@ private:
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);
     void markLines(int firstLine, int lastLine);
+    // decorations.cpp: links and marks of changed lines, at once or as they come into view.
+    void redecorate(int firstLine, int lastLine);
+    void decorate(int firstLine, int lastLine);
+    void decorateInView();
+    void decorateUnmarked(int firstLine, int lastLine);
+    void decorateLineAt(int position) const;
     std::vector<std::pair<int, int>> findHits(std::string_view text, int start) const;
     std::string_view documentBytes() const;
     QString replacementFor(const QString& hitText, const QString& replacement) const;
@@ -365,6 +377,7 @@ private:
         bool insert = false;
         bool check = false;   // inserted text that may hold characters to correct
         bool fixing = false;  // made while correcting such characters
+        int knownBytes = -1;  // code-page bytes inserted, when the inserting call knew them
     };
     std::optional<PendingEdit> m_edit;
     // The lines in the code page, kept beside the document so that reading the whole text after
@@ -374,6 +387,10 @@ private:
     mutable std::vector<char> m_cpValid;
     void updateLineCache(int position, int linesAdded);
     void fillLineCache() const;
+    // The lines of `lf` (code-page bytes with LF line ends) become the line cache, when they are
+    // the lines the document now holds.
+    void adoptLineCache(const std::string& lf);
+    void insertCpAtEnd(const std::string& lf);
     int m_updateDepth = 0;
     // Change notifications wait until Scintilla has finished the modification (a handler may
     // edit the text again): they go out after the event that caused them, at the end of the
@@ -382,6 +399,7 @@ private:
     mutable bool m_pendingUnencodable = false;
     bool m_needsFix = false;  // text reached the document unfiltered
     bool m_insertingCp = false;  // the pad is inserting text it converted from the code page
+    int m_knownInsertBytes = -1;  // and knows its length in the code page (each LF as CR LF)
     bool m_fixing = false;
     bool m_flushQueued = false;
     int m_dirtyFirst = -1;  // lines whose links need a re-scan
