@@ -606,7 +606,7 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram, c
     PrintFigure("start-up to first painted frame (100 books, open book 1000 pages)", Median(painted),
                 Median(floorPainted), "ms", "<= 1.5x");
     PrintFigure("start-up to first painted frame, floor: a frameless window drawing the same texts in the same fonts",
-                Median(painted), Median(fontPainted), "ms", "<= 1.2x");
+                Median(painted), Median(fontPainted), "ms", "<= 1.1x");
     PrintFigure("processor time to first painted frame, floor: the same for the window drawing the same texts",
                 Median(paintedCpu), Median(fontPaintedCpu), "ms", "none set, a breakdown: on a loaded machine it tells more than the time");
     PrintFigure("start-up to window mapped", Median(mapped), Median(floorMapped), "ms", "none set, a breakdown");
