@@ -97,13 +97,16 @@ struct TAnswer {
 };
 
 TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
-               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
+               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext,
+               bool cancelIsDefault = false)
 {
     // Help is never an answer: it is no button of the answers, and one without a context
     // could open nothing.
     std::erase(buttons, TMsgDlgBtn::mbHelp);
-    const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
+    const TMsgDlgBtn* yesButton = FirstPresent(kDefaultOrder, buttons);
+    // The hook's true answer is Yes whichever button Enter presses.
+    const TMsgDlgBtn* defaultButton = yesButton;
     const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
 
     // While the program ends, a question is answered as Esc would answer it.
@@ -112,10 +115,12 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
     if (Hook()) {
         bool checked = false;
         const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
-        const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
+        const TMsgDlgBtn* chosen = yes ? yesButton : cancelButton;
         return {chosen ? *chosen : first, checked};
     }
 
+    if (cancelIsDefault && cancelButton)
+        defaultButton = cancelButton;
     QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
     box.setTextFormat(Qt::PlainText);
 
@@ -189,6 +194,13 @@ bool ConfirmYesNo(const QString& text, QWidget* parent)
 {
     return MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
                       parent) == TMsgDlgBtn::mbYes;
+}
+
+bool ConfirmYesNoSafe(const QString& text, QWidget* parent)
+{
+    return RunBox(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, QString(),
+                  TBeep::bpKind, parent, -1, true)
+               .Button == TMsgDlgBtn::mbYes;
 }
 
 TCheckedAnswer ConfirmWithCheckBox(const QString& text, const QString& checkBoxCaption,

@@ -52,6 +52,16 @@ std::string TPageList::BookFilePath(const TBookData& book) const
     return fs::IncludeTrailingDelimiter(PersonalDir) + book.FileName;
 }
 
+TTrustedFolders& TPageList::Trusted() const
+{
+    if (m_bookList)
+        return m_bookList->Trusted();
+    const std::string personal = PersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(PersonalDir);
+    if (m_ownTrusted.PersonalFolder() != personal)
+        m_ownTrusted.SetPersonalFolder(personal);
+    return m_ownTrusted;
+}
+
 std::string TPageList::GetFullPath(const std::string& name) const
 {
     if (name.find(fs::kDelimiter) != std::string::npos)
@@ -117,12 +127,22 @@ struct THeaderRead {
 };
 
 void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
-                     const TTitleCache* cache, std::vector<THeaderRead>& out, size_t begin, size_t end)
+                     const TTrustedFolders& trusted, const TTitleCache* cache, std::vector<THeaderRead>& out,
+                     size_t begin, size_t end)
 {
     TPageDetails page;
+    TTrustedFolders::TBatch inside(trusted);
     for (size_t i = begin; i < end; ++i) {
         const std::string& fullPath = paths[i];
         try {
+            // A page from elsewhere is not even opened; its file's name stands for its title, so
+            // that its row shows which it is.
+            if (!inside.Contains(fullPath)) {
+                out[i].Title = fs::ExtractFileName(fullPath);
+                out[i].Priority = 3;
+                out[i].Problem = TTrustedFolders::OutsideMessage(fullPath);
+                continue;
+            }
             if (cache) {
                 out[i].Stamp = fs::FileStamp(fullPath);
                 if (const TTitleCache::TEntry* entry = cache->Find(i, fullPath, out[i].Stamp)) {
@@ -154,22 +174,22 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
 // The headers of a large book are read by two threads: each page is a file of its own, and the
 // time goes into opening and reading them one by one.
 std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
-                                         const TTitleCache* cache)
+                                         const TTrustedFolders& trusted, const TTitleCache* cache)
 {
     constexpr size_t kPagesForAThread = 256;
     std::vector<THeaderRead> out(paths.size());
     const size_t half = paths.size() / 2;
     if (paths.size() < 2 * kPagesForAThread || std::thread::hardware_concurrency() < 2) {
-        ReadPageHeaders(paths, reserved, cache, out, 0, paths.size());
+        ReadPageHeaders(paths, reserved, trusted, cache, out, 0, paths.size());
         return out;
     }
     std::thread second;
     try {
-        second = std::thread([&] { ReadPageHeaders(paths, reserved, cache, out, half, paths.size()); });
+        second = std::thread([&] { ReadPageHeaders(paths, reserved, trusted, cache, out, half, paths.size()); });
     } catch (const std::system_error&) {
-        ReadPageHeaders(paths, reserved, cache, out, half, paths.size());  // no thread to be had
+        ReadPageHeaders(paths, reserved, trusted, cache, out, half, paths.size());  // no thread to be had
     }
-    ReadPageHeaders(paths, reserved, cache, out, 0, half);
+    ReadPageHeaders(paths, reserved, trusted, cache, out, 0, half);
     if (second.joinable())
         second.join();
     return out;
@@ -201,10 +221,21 @@ void TPageList::LoadFromFile(const std::string& path)
     try {
         TBookDetails book;
         // Taken before reading: a change made meanwhile is found by the next write.
-        const std::string stamp = fs::FileStamp(path);
-        const std::string bytes = ListFileBytes(path);
+        TTrustedFolders& trusted = Trusted();
+        trusted.Refresh();
+        std::string stamp;
+        std::string bytes;
         try {
+            // Neither a book file from elsewhere nor a book whose folder lies elsewhere is read.
+            trusted.Check(path);
+            if (m_book && !m_book->Directory.empty() &&
+                !trusted.Contains(fs::IncludeTrailingDelimiter(m_book->Directory)))
+                throw EOutsideTrustedFolders(BookFolderOutsideMessage(path, m_book->Directory));
+            stamp = fs::FileStamp(path);
+            bytes = ListFileBytes(path);
             book.LoadFromFile(path);
+            if (m_book && m_book->HeaderUnread && book.Kind == fkHeaded)
+                TakeHeader(book, path);
         } catch (...) {
             // Without its page names the book must not stay open: writing it now would replace
             // its book file with a list of the wrong pages, or of none.
@@ -225,7 +256,8 @@ void TPageList::LoadFromFile(const std::string& path)
         std::optional<TTitleCache> cache;
         if (!m_titleCacheFolder.empty())
             cache.emplace(m_titleCacheFolder, path);
-        const std::vector<THeaderRead> headers = ReadPageHeaders(paths, reserved, cache ? &*cache : nullptr);
+        const std::vector<THeaderRead> headers =
+            ReadPageHeaders(paths, reserved, trusted, cache ? &*cache : nullptr);
         if (cache)
             UpdateTitleCache(*cache, paths, headers);
         ClearItems();
@@ -247,6 +279,22 @@ void TPageList::LoadFromFile(const std::string& path)
     EndUpdate();
 }
 
+// The library could not read this book's header: the record takes it from the book file just
+// read, before its folder resolves the pages and before anything writes the book.
+void TPageList::TakeHeader(const TBookDetails& book, const std::string& path)
+{
+    const std::string directory = GetKeyValue(book.Header, "Directory");
+    if (!directory.empty() && !Trusted().Contains(fs::IncludeTrailingDelimiter(directory))) {
+        m_book->Refusal = BookFolderOutsideMessage(path, directory);
+        throw EOutsideTrustedFolders(m_book->Refusal);
+    }
+    m_book->Title = GetKeyValue(book.Header, "Title");
+    m_book->Directory = directory;
+    m_book->LastIndex = static_cast<int32_t>(ParseInteger(GetKeyValue(book.Header, "LastIndex"), 0));
+    m_book->ShortCut = TextToShortCut(GetKeyValue(book.Header, "ShortCut"));
+    m_book->HeaderUnread = false;
+}
+
 // A synchronisation program keeps both versions of a file changed on two machines at once as
 // "name.sync-conflict-DATE-TIME-DEVICE.ext" beside it.
 void TPageList::FindConflictFiles()
@@ -254,7 +302,7 @@ void TPageList::FindConflictFiles()
     std::vector<std::string> folders;
     for (const auto& item : m_items) {
         const std::string folder = fs::ExtractFilePath(GetFullPath(item->FileName));
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end() && Trusted().Contains(folder))
             folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
@@ -286,7 +334,12 @@ bool TPageList::JoinConflictCopies()
     if (!m_book || m_syncedPath.empty())
         return false;
     return JoinConflictCopiesOf(
-        m_syncedPath, [](const std::string& copy) { return TBookDetails(copy).Body; },
+        m_syncedPath,
+        [this](const std::string& copy) {
+            // A copy that is a link to a file elsewhere is not read (and stays where it is).
+            Trusted().Check(copy);
+            return TBookDetails(copy).Body;
+        },
         [](const std::string& name) {
             auto record = std::make_unique<TPageData>();
             record->FileName = name;
@@ -299,6 +352,7 @@ void TPageList::SaveToFile(const std::string& path)
 {
     if (!m_book)
         ThrowNoBook();
+    Trusted().Check(path);
     TraceFmt("ディスク書き込み(%s)", m_book->Title.c_str());
     TimerStart("ブック書き込み時間");
     int index = m_book->LastIndex;
@@ -381,7 +435,8 @@ std::vector<std::string> TPageList::ReservedFilePaths() const
 void TPageList::Delete(int index)
 {
     CheckIndex(index);
-    if (TReservedFiles(*this).Contains(GetFullPathOf(index))) {
+    const std::string path = GetFullPathOf(index);
+    if (!Trusted().Contains(path) || TReservedFiles(*this).Contains(path)) {
         Extract(index);
         return;
     }
@@ -405,6 +460,7 @@ int TPageList::InsertPage(int at, std::unique_ptr<TPageData> page)
 
 int TPageList::NewPage(const std::string& text, int at, const std::string& givenTitle)
 {
+    Trusted().Check(BookDirectory());
     const std::string path = MakeRandomFileName(BookDirectory(), "mem", ".memo");
     TPageDetails details;
     std::string title = givenTitle.empty() ? "名称未設定"_sj : givenTitle;
