@@ -68,8 +68,10 @@ public:
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 
-    static Shown Load(TPageList& list, TBookData& book)
+    // Loads with the test's folder trusted, as the personal folder is.
+    Shown Load(TPageList& list, TBookData& book)
     {
+        list.Trusted().AddFolder(dir.path());
         list.LoadBook(&book);
         Shown shown;
         for (int i = 0; i < list.Count(); ++i)
@@ -240,6 +242,26 @@ TEST_F(TitleCacheTest, ReservedFilesAreRefusedAlsoFromTheCache)
     SettingsFile = saved;
     EXPECT_EQ(shown.rows, (std::vector<std::string>{"a.memo |  | 3"}));
     EXPECT_EQ(shown.problems, (std::vector<std::string>{dir / "a.memo"}));
+}
+
+// Catches a page served from the cache although its folder is no longer trusted here: its row
+// shows the file's name and a problem, as a page from elsewhere always does.
+TEST_F(TitleCacheTest, PagesFromElsewhereAreRefusedAlsoFromTheCache)
+{
+    TempDir elsewhere;
+    const std::string page = elsewhere / "p.memo";
+    WriteRaw(page, Crlf({kPage, "Title=P", "Priority=1", "[EOH]"}));
+    Age(page);
+    WriteBook({page});
+    AgeFiles();
+    cached.Trusted().AddFolder(elsewhere.path());
+    ASSERT_EQ(Load(cached, book).rows, (std::vector<std::string>{page + " | P | 1"}));
+
+    TPageList untrusting;
+    untrusting.SetTitleCacheFolder(cacheDir.path());
+    const Shown shown = Load(untrusting, book);
+    EXPECT_EQ(shown.rows, (std::vector<std::string>{page + " | p.memo | 3"}));
+    EXPECT_EQ(shown.problems, (std::vector<std::string>{page}));
 }
 
 // Catches a cache written where it was not asked for: a list without a cache folder writes none.
