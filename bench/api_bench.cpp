@@ -5,9 +5,12 @@
 //    -P 100) when one listens on --redis-port (scripts/bench starts and stops it);
 //  - GetText of a 1 MB page against the same reply bytes sent over a plain loopback socket by a
 //    small server in this benchmark;
-//  - SetText and GetText of 1, 10 and 50 MiB of page text against the same request and reply
-//    bytes over a plain loopback socket (goal <= 3x): the whole request reaches the page file
-//    before the reply comes, so the figure is what a client waits for;
+//  - SetText of 1, 10 and 50 MiB of page text against the editor component replacing its whole
+//    text with the same text and one atomic write of the same page file (goal <= 1.5x): the
+//    whole request reaches the page file before the reply comes, so the figure is what a client
+//    waits for, and the floor is what no editor that writes its page can leave out;
+//  - GetText of the same sizes against the same reply bytes over a plain loopback socket (goal
+//    <= 3x);
 //  - the same for the API server alone, in this process, over a host that keeps the text as a
 //    plain string: what the server, its framing and the wire conversions cost, without the
 //    memo pad and the page file.
@@ -15,28 +18,38 @@
 // its own whose settings let the API listen on a free port. The client uses plain blocking
 // sockets, so that it is not what limits the rate.
 //
-//   api_bench [--redis-port PORT] [--program PATH] [--large-texts]
+//   api_bench [--redis-port PORT] [--program PATH] [--large-texts] [--largest MIB]
 //                                    the benchmark, of the program built beside it or of PATH;
-//                                    --large-texts: only SetText and GetText of large pages
+//                                    --large-texts: only SetText and GetText of large pages;
+//                                    --largest: texts up to MIB (1, 10 or 50) only
 //   api_bench --free-port            prints a free loopback port (for the script's Redis)
 
 #include "bench_support.h"
 
 #include "api/api_host.h"
 #include "api/api_server.h"
+#include "base/codepage.h"
 
-#include <QCoreApplication>
+#include "base/file_system.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
 #include <QMetaObject>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,25 +231,105 @@ double SetTextMs(LineClient& client, const std::string& request)
     return ms;
 }
 
-// SetText and GetText of large pages, each beside the same bytes moved over a plain loopback
-// socket: a server that reads the request line and answers it with the same reply.
-void LargeTexts(LineClient& client, const std::string& label = {})
+// Processor time of all threads of a process so far, in ms.
+double ProcessorMs(pid_t pid)
+{
+    long long ns = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long taskNs = 0;
+        if (schedstat >> taskNs)
+            ns += taskNs;
+    }
+    return ns / 1e6;
+}
+
+// Processor time of this thread so far, in ms.
+double ThreadProcessorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Texts up to this many MiB are set and got (--largest).
+int g_largestMib = 50;
+
+// The floor of SetText: the editor component replaces its whole text with the page's text (as it
+// holds text: UTF-8 with LF line ends) and the page file is written once with the atomic writer.
+class SetTextFloor {
+public:
+    explicit SetTextFloor(const std::string& folder) : m_path(folder + "floor.memo")
+    {
+        m_editor.setUtf8(true);
+        m_editor.resize(460, 290);
+    }
+
+    double Ms(const std::string& editorText, const std::string& pageFile)
+    {
+        const double cpu = ThreadProcessorMs();
+        const double ms = Milliseconds([&] {
+            m_editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, editorText.c_str());
+            kavio::fs::WriteFileAtomic(m_path, pageFile);
+        });
+        LastCpuMs = ThreadProcessorMs() - cpu;
+        return ms;
+    }
+    double LastCpuMs = 0;
+
+private:
+    QsciScintilla m_editor;
+    std::string m_path;
+};
+
+// The page's text as the editor holds it: UTF-8 with LF line ends.
+std::string EditorText(const std::string& wire)
+{
+    std::string lf = wire;
+    std::replace(lf.begin(), lf.end(), '\r', '\n');
+    return kavio::cp932::ToUtf8(lf);
+}
+
+// SetText and GetText of large pages. SetText is measured against the editor component's own
+// replacement of its text and a write of the page (SetTextFloor) when `floorFolder` is given,
+// otherwise against the same bytes over a plain loopback socket; GetText always against the
+// same reply over a loopback socket: a server that reads the request line and answers it.
+void LargeTexts(LineClient& client, const std::string& label = {}, const std::string& floorFolder = {},
+                pid_t program = 0)
 {
     struct Size {
         size_t mib;
         int repetitions;
     };
     for (const Size size : {Size{1, 10}, Size{10, 3}, Size{50, 3}}) {
+        if (static_cast<int>(size.mib) > g_largestMib)
+            break;
         const std::string wire = WireText(SampleText(size.mib << 20, static_cast<unsigned>(size.mib)));
         const std::string request = "SetText " + wire + "\r\n";
         CannedReplyServer setFloorServer("Successed");
         CannedReplyServer getFloorServer(wire);
         LineClient setFloor(setFloorServer.Port());
         LineClient getFloor(getFloorServer.Port());
-        std::vector<double> set, setBase, get, getBase;
+        std::unique_ptr<SetTextFloor> editorFloor;
+        std::string editorText, pageFile;
+        if (!floorFolder.empty()) {
+            editorFloor = std::make_unique<SetTextFloor>(floorFolder);
+            editorText = EditorText(wire);
+            std::string crlf;
+            for (char c : wire)
+                crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
+            pageFile = PageFile("Page", crlf);
+        }
+        std::vector<double> set, setBase, get, getBase, setCpu, setBaseCpu;
         for (int i = 0; i < size.repetitions; ++i) {
+            const double cpu = program ? ProcessorMs(program) : 0;
             set.push_back(SetTextMs(client, request));
-            setBase.push_back(SetTextMs(setFloor, request));
+            if (program)
+                setCpu.push_back(ProcessorMs(program) - cpu);
+            setBase.push_back(editorFloor ? editorFloor->Ms(editorText, pageFile) : SetTextMs(setFloor, request));
+            if (editorFloor)
+                setBaseCpu.push_back(editorFloor->LastCpuMs);
         }
         // The page as it stays: the first GetText after a SetText may pay for converting the
         // new text once; the median is the page being read again.
@@ -245,8 +338,18 @@ void LargeTexts(LineClient& client, const std::string& label = {})
             getBase.push_back(GetTextMs(getFloor, wire.size()));
         }
         const std::string mib = std::to_string(size.mib) + " MiB";
-        PrintFigure("SetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
-                    Median(set), Median(setBase), "ms", "<= 3x");
+        if (editorFloor)
+            PrintFigure("SetText " + mib + " (" + label +
+                            "floor: the editor component replacing its whole text with the same text, "
+                            "and one atomic write of the page)",
+                        Median(set), Median(setBase), "ms", "<= 1.5x");
+        if (editorFloor && program)
+            PrintFigure("SetText " + mib + ", processor time of the program (floor: of the same floor work)",
+                        Median(setCpu), Median(setBaseCpu), "ms",
+                        "none set: on a loaded machine it tells more than the time");
+        else
+            PrintFigure("SetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
+                        Median(set), Median(setBase), "ms", "<= 3x");
         PrintFigure("GetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
                     Median(get), Median(getBase), "ms", "<= 3x");
     }
@@ -281,9 +384,8 @@ private:
 
 // SetText and GetText of large texts through the API server alone: the server runs on this
 // thread's event loop, the client and the floor on other threads.
-void ServerAlone(int argc, char* argv[])
+void ServerAlone()
 {
-    QCoreApplication app(argc, argv);
     PlainTextHost host;
     kavio::qt::TApiServer server(host);
     if (!server.Open(0))
@@ -295,7 +397,7 @@ void ServerAlone(int argc, char* argv[])
         LargeTexts(api, "server alone, ");
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
-    app.exec();
+    QCoreApplication::exec();
     client.join();
 }
 
@@ -320,7 +422,7 @@ int Run(int redisPort, const std::string& builtProgram, bool largeOnly)
         Fail("the API did not greet");
 
     if (largeOnly) {
-        LargeTexts(client);
+        LargeTexts(client, {}, root.path(), program.pid());
         program.Stop();
         return 0;
     }
@@ -363,7 +465,7 @@ int Run(int redisPort, const std::string& builtProgram, bool largeOnly)
     }
     PrintFigure("GetText 1 MB page (floor: same bytes over a loopback socket)", Median(text), Median(floor),
                 "ms", "none set");
-    LargeTexts(client);
+    LargeTexts(client, {}, root.path(), program.pid());
     program.Stop();
     return 0;
 }
@@ -389,13 +491,21 @@ int main(int argc, char* argv[])
             largeOnly = true;
             continue;
         }
+        if (arg == "--largest" && i + 1 < argc) {
+            g_largestMib = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
         if (arg == "--program" && i + 1 < argc) {
             program = argv[++i];
             continue;
         }
-        std::fprintf(stderr, "usage: api_bench [--redis-port PORT] [--program PATH] [--large-texts] | --free-port\n");
+        std::fprintf(stderr, "usage: api_bench [--redis-port PORT] [--program PATH] [--large-texts] [--largest MIB] | --free-port\n");
         return 64;
     }
-    ServerAlone(argc, argv);
+    // This process draws nowhere: the floor's editor is never shown. The program started for the
+    // benchmark gets the X server.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ServerAlone();
     return Run(redisPort, program, largeOnly);
 }

@@ -207,6 +207,10 @@ void WriteLibrary(const std::string& personal, const LibraryShape& shape)
                    "\r\n[KavioAPI]\r\nAcceptAPI=" + (shape.apiPort ? "1" : "0") +
                    "\r\nPortNumber=" + std::to_string(shape.apiPort ? shape.apiPort : 8200) +
                    "\r\n[Sounds]\r\nEnabledSound=0\r\n");
+    // A library written an hour ago, as a user's is: no file looks as if it were being written.
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::directory_iterator(personal))
+        std::filesystem::last_write_time(entry.path(), written);
 }
 
 ProgramHome MakeProgramHome(const std::string& root, const std::string& builtProgram)

@@ -62,7 +62,7 @@ std::string PageFile(const std::string& title, const std::string& body);
 // book has `otherPages`. Pages hold SampleText of `pageBytes` bytes; when `openBookPageBytes` is
 // given, the open book has one page of each of those sizes instead. The settings file makes the
 // program remember and open book `openBook`, keeps it silent, and lets the API listen on
-// `apiPort` (0: API off).
+// `apiPort` (0: API off). Every file's modification time is an hour back.
 struct LibraryShape {
     int books = 1;
     int openBook = 0;

@@ -363,9 +363,25 @@ private:
     xcb_atom_t m_utf8Atom;
 };
 
+// Processor time of all threads of a process so far, in ms; on a loaded machine it tells more
+// than the time it took.
+double ProcessorMs(pid_t pid)
+{
+    long long ns = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long taskNs = 0;
+        if (schedstat >> taskNs)
+            ns += taskNs;
+    }
+    return ns / 1e6;
+}
+
 struct StartTimes {
     double mapped = 0;
     double painted = 0;
+    double paintedCpu = 0;  // processor time of all its threads by then, in ms
     double spawnedAt = 0;  // CLOCK_MONOTONIC, in ms
     std::string name;
 };
@@ -404,6 +420,7 @@ StartTimes MeasureStart(XServer& x, const std::string& program, const std::vecto
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     times.painted = MillisecondsSince(start);
+    times.paintedCpu = ProcessorMs(child.pid());
     times.name = x.WindowName(window);
     if (whileShown)
         whileShown(child.pid());
@@ -569,7 +586,7 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram, c
     std::filesystem::remove(log);
     MeasureStart(x, floorProgram, env);
     MeasureStart(x, fontFloorProgram, fontEnv);
-    std::vector<double> mapped, painted, floorMapped, floorPainted, fontPainted;
+    std::vector<double> mapped, painted, floorMapped, floorPainted, fontPainted, paintedCpu, fontPaintedCpu;
     std::vector<std::vector<StartStep>> steps;
     for (int i = 0; i < kStarts; ++i) {
         const StartTimes kavio = MeasureStart(x, home.program, kavioEnv);
@@ -577,16 +594,21 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram, c
             Fail("the first window of the program was \"" + kavio.name + "\", not the main window");
         mapped.push_back(kavio.mapped);
         painted.push_back(kavio.painted);
+        paintedCpu.push_back(kavio.paintedCpu);
         steps.push_back(ReadStartSteps(log, kavio.spawnedAt));
         const StartTimes bare = MeasureStart(x, floorProgram, env);
         floorMapped.push_back(bare.mapped);
         floorPainted.push_back(bare.painted);
-        fontPainted.push_back(MeasureStart(x, fontFloorProgram, fontEnv).painted);
+        const StartTimes fonts = MeasureStart(x, fontFloorProgram, fontEnv);
+        fontPainted.push_back(fonts.painted);
+        fontPaintedCpu.push_back(fonts.paintedCpu);
     }
     PrintFigure("start-up to first painted frame (100 books, open book 1000 pages)", Median(painted),
                 Median(floorPainted), "ms", "<= 1.5x");
     PrintFigure("start-up to first painted frame, floor: a frameless window drawing the same texts in the same fonts",
-                Median(painted), Median(fontPainted), "ms", "<= 1.2x");
+                Median(painted), Median(fontPainted), "ms", "<= 1.1x");
+    PrintFigure("processor time to first painted frame, floor: the same for the window drawing the same texts",
+                Median(paintedCpu), Median(fontPaintedCpu), "ms", "none set, a breakdown: on a loaded machine it tells more than the time");
     PrintFigure("start-up to window mapped", Median(mapped), Median(floorMapped), "ms", "none set, a breakdown");
     PrintStartSteps(steps);
     PrintStartUpParts(shape);
@@ -610,8 +632,12 @@ void StartUp(const std::string& builtProgram, const std::string& floorProgram, c
 int main(int argc, char* argv[])
 {
     // --program PATH measures another build of the program than the one beside this benchmark;
-    // --floor PATH and --font-floor PATH start other floor programs.
+    // --floor PATH and --font-floor PATH start other floor programs; --start-up measures only
+    // the start-up.
     std::string program = KAVIO_PROGRAM;
+    bool startUpOnly = false;
+    for (int i = 1; i < argc; ++i)
+        startUpOnly = startUpOnly || std::string(argv[i]) == "--start-up";
     std::string floor = FLOOR_PROGRAM;
     std::string fontFloor = FONT_FLOOR_PROGRAM;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -625,7 +651,7 @@ int main(int argc, char* argv[])
     // This process draws nowhere; the programs started for the start-up figure get the X server.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    {
+    if (!startUpOnly) {
         FormFixture fixture;
         Keystrokes(fixture);
         Idle(fixture);

@@ -5,12 +5,14 @@
 #include "storage/book_list.h"
 #include "storage/page_details.h"
 #include "storage/page_list.h"
+#include "storage/title_cache.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -145,6 +147,32 @@ int main()
                     std::abort();
             },
             [&] { ReadPlainly(pagePaths); });
+
+    // The same book with its page titles in a cache of this machine, as a start after the first
+    // finds them: each page file is only looked at (stat), against looking at each page file and
+    // reading the cache file plainly.
+    {
+        const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const std::string& path : pagePaths)
+            std::filesystem::last_write_time(path, written);
+        const std::string cacheFolder = folder + "cache";
+        auto cachedLoad = [&] {
+            TPageList pages;
+            pages.SetTitleCacheFolder(cacheFolder);
+            pages.LoadBook(&book);
+            if (pages.Count() != kPages)
+                std::abort();
+        };
+        cachedLoad();
+        const std::vector<std::string> cacheFile = {TTitleCache::FilePath(cacheFolder, book.FileName)};
+        Compare("LoadBook 10000 pages, titles cached", cachedLoad, [&] {
+            struct stat st;
+            for (const std::string& path : pagePaths)
+                if (::stat(path.c_str(), &st) != 0)
+                    std::abort();
+            ReadPlainly(cacheFile);
+        });
+    }
 
     // A library of 1,000 books, each listing a few pages.
     std::vector<std::string> bookPaths;

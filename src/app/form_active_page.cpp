@@ -220,8 +220,7 @@ void TKavioForm::MemoPadDropFiles(const QStringList& files)
         ConfirmYesNo(QStringLiteral("開いているテキストを置き換えますか？"), this)) {
         const std::string text = PageTextFromFile(fs::ReadFile(ToCp(files.front())));
         // An ordinary edit: it can be undone and is written through the change handler.
-        MemoPad->selectAll();
-        MemoPad->SetSelTextCp(text);
+        MemoPad->ReplaceAllCp(text);
         return;
     }
     PageListDropFiles(files);

@@ -45,8 +45,7 @@ void TKavioForm::SetText(const std::string& text)
 {
     RequireEditablePage();
     const QScopedValueRollback<bool> fromApi(m_padEditFromApi, true);
-    MemoPad->selectAll();
-    MemoPad->SetSelTextCp(text);
+    MemoPad->ReplaceAllCp(text);
 }
 
 long TKavioForm::TextLength() const

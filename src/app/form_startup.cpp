@@ -14,6 +14,7 @@
 #include "base/trace.h"
 #include "config/color_scheme.h"
 #include "config/globals.h"
+#include "config/path_macros.h"
 #include "config/personal_folder.h"
 #include "controls/editor_settings.h"
 #include "controls/frame_controls.h"
@@ -120,6 +121,9 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         }
         m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir, std::move(trusted));
         m_pageList = std::make_unique<TPageList>(m_bookList.get());
+        // The page titles of the books, kept on this machine: a start reads one file for them.
+        if (const std::string cache = XdgCacheHome(env); !cache.empty())
+            m_pageList->SetTitleCacheFolder(cache + "/kavio/titles");
         m_bookList->SetPageList(m_pageList.get());
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromStdString(e.what()), this);

@@ -104,6 +104,11 @@ void TKavioForm::ShowAtStart(bool hidden)
     m_firstFrame->Release();
 }
 
+void TKavioForm::AfterFirstFrame(std::function<void()> work)
+{
+    m_firstFrame->Defer(std::move(work));
+}
+
 void TKavioForm::BringToFront()
 {
     if (!m_initialized) {

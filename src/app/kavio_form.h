@@ -113,6 +113,8 @@ public:
     // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden
     // (also when `hidden`: started for "kavio --hide").
     void ShowAtStart(bool hidden = false);
+    // Runs `work` once the window shown at start has been painted (at once when it was).
+    void AfterFirstFrame(std::function<void()> work);
     // Shows the window restored and raised, as a second start of the program asks.
     void BringToFront();
     // A window command from the command line ("show", "hide", "toggle", "new-page" with its

@@ -44,7 +44,6 @@ int main(int argc, char* argv[])
     kavio::StartupStep("application");
     QApplication::setApplicationName(QStringLiteral("Kavio"));
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
-    QApplication::setWindowIcon(kavio::qt::AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file and folder choosers, colour and font dialogs) speak the user's
     // Japanese too, from Qt's translations (Debian qt6-translations-l10n).
@@ -63,6 +62,7 @@ int main(int argc, char* argv[])
         // A copy started for a window command leaves it to the one that runs.
         if (commandLine.ForCommand)
             return 0;
+        QApplication::setWindowIcon(kavio::qt::AppIcon());
         // The running copy shows its window, hidden or not, before this one says why it ends,
         // and takes the keys back once the message is gone.
         instance.RequestShow();
@@ -88,6 +88,9 @@ int main(int argc, char* argv[])
     }
     form.ShowAtStart(commandLine.StartHidden);
     kavio::StartupStep("shown");
+    // Every size of the icon is read and handed to the window manager once the window has been
+    // painted, not before its first frame.
+    form.AfterFirstFrame([] { QApplication::setWindowIcon(kavio::qt::AppIcon()); });
     instance.SetRequestHandler([&form](const kavio::qt::TInstanceRequest& request) {
         const QString refusal = form.WindowCommand(request.Command, request.Text);
         return kavio::qt::TInstanceReply{refusal.isEmpty(), refusal};

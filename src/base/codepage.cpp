@@ -2,7 +2,9 @@
 
 #include "base/error.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 
@@ -125,11 +127,81 @@ size_t FindTagCharacter(const char* in, size_t left)
 
 }  // namespace
 
+namespace {
+
+// What each character of the code page decodes to, learnt from iconv the first time it is met,
+// so that a large text is decoded at the speed of a table lookup: a megabyte of memo text holds
+// a few thousand different characters. Indexed by lead byte << 8 | trail byte for a double-byte
+// character, by the byte for a single one. An entry holds the UTF-8 bytes and their count in
+// its top byte; 0 is "not met yet", kUndecodable what iconv does not decode on its own (the
+// caller then decodes the whole text the slow way, placeholders and all). Entries are written
+// from several threads at once only with the same value.
+constexpr uint32_t kUndecodable = 0xFFFFFFFFu;
+std::atomic<uint32_t> g_decoded[65536];
+
+bool IsLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+uint32_t DecodedEntry(const char* character, size_t size, size_t key)
+{
+    uint32_t entry = g_decoded[key].load(std::memory_order_relaxed);
+    if (entry != 0)
+        return entry;
+    std::string utf8;
+    const char* in = character;
+    size_t left = size;
+    entry = kUndecodable;
+    if (Decoder().Run(in, left, utf8) && left == 0 && !utf8.empty() && utf8.size() <= 3) {
+        entry = static_cast<uint32_t>(utf8.size()) << 24;
+        for (size_t i = 0; i < utf8.size(); ++i)
+            entry |= static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
+    }
+    g_decoded[key].store(entry, std::memory_order_relaxed);
+    return entry;
+}
+
+// The text decoded through the table; false at a byte or pair iconv does not decode on its own.
+bool DecodeByTable(std::string_view bytes, std::string& out)
+{
+    const size_t size = bytes.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            size_t end = i + 1;
+            while (end < size && static_cast<unsigned char>(bytes[end]) < 0x80)
+                ++end;
+            out.append(bytes.data() + i, end - i);
+            i = end;
+            continue;
+        }
+        const bool pair = IsLeadByte(c);
+        if (pair && i + 1 >= size)
+            return false;
+        const size_t key = pair ? (size_t(c) << 8) | static_cast<unsigned char>(bytes[i + 1]) : c;
+        const uint32_t entry = DecodedEntry(bytes.data() + i, pair ? 2 : 1, key);
+        if (entry == kUndecodable)
+            return false;
+        const char utf8[3] = {static_cast<char>(entry & 0xFF), static_cast<char>((entry >> 8) & 0xFF),
+                              static_cast<char>((entry >> 16) & 0xFF)};
+        out.append(utf8, entry >> 24);
+        i += pair ? 2 : 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string ToUtf8(std::string_view bytes)
 {
     if (IsAscii(bytes))
         return std::string(bytes);
     std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    if (DecodeByTable(bytes, out))
+        return out;
+    out.clear();
     out.reserve(bytes.size() * 3 / 2);
     const char* in = bytes.data();
     size_t left = bytes.size();

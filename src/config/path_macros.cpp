@@ -140,6 +140,11 @@ std::string XdgDataHome(const SystemEnvironment& env)
     return XdgHome(env, "XDG_DATA_HOME", "/.local/share");
 }
 
+std::string XdgCacheHome(const SystemEnvironment& env)
+{
+    return XdgHome(env, "XDG_CACHE_HOME", "/.cache");
+}
+
 void InitPathMacros(const SystemEnvironment& env)
 {
     const std::string home = Home(env);

@@ -37,10 +37,12 @@ void InitPathMacros(const SystemEnvironment& env);
 void SetPathMacroFolders(const PathMacroFolders& folders);
 const PathMacroFolders& GetPathMacroFolders();
 
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME with their defaults under $HOME, as code-page bytes
-// without a trailing "/"; "" when neither the variable nor HOME gives a usable folder.
+// $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_CACHE_HOME with their defaults under $HOME, as
+// code-page bytes without a trailing "/"; "" when neither the variable nor HOME gives a usable
+// folder.
 std::string XdgConfigHome(const SystemEnvironment& env);
 std::string XdgDataHome(const SystemEnvironment& env);
+std::string XdgCacheHome(const SystemEnvironment& env);
 
 // A leading macro replaced by its folder; any other text unchanged.
 std::string ExpandPathMacros(const std::string& text);

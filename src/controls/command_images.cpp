@@ -1,5 +1,7 @@
 #include "controls/command_images.h"
 
+#include "qt/lazy_icon.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,20 +27,21 @@ const QColor kStop(204, 52, 40);
 
 using Painting = std::function<void(QPainter&)>;
 
-QIcon drawIcon(int size, const Painting& paint)
+// Drawn when a picture is first shown, at the size asked for; the icon names the design size and
+// twice and four times it as its own.
+QIcon drawIcon(int size, Painting paint)
 {
-    QIcon icon;
-    for (int scale : {1, 2, 4}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        paint(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return LazyIcon(
+        [size, paint = std::move(paint)](const QSize& pixels) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(qreal(pixels.width()) / size, qreal(pixels.height()) / size);
+            paint(painter);
+            return image;
+        },
+        {QSize(size, size), QSize(2 * size, 2 * size), QSize(4 * size, 4 * size)});
 }
 
 QPen inkPen(qreal width = 1.0, const QColor& color = kInk)

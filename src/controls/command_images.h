@@ -3,8 +3,8 @@
 #include <QIcon>
 
 // The program's pictures, drawn in code: dark grey strokes with one accent colour, laid out on
-// the pixel grid so that they stay sharp at their design size. Each icon carries pixmaps at 1×,
-// 2× and 4× the design size.
+// the pixel grid so that they stay sharp at their design size. Each icon is drawn when it is
+// first shown, at the size shown, up to four times the design size.
 namespace kavio::qt {
 
 // The command images (16 × 16), by image index:

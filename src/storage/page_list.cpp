@@ -11,8 +11,10 @@
 #include "storage/page_details.h"
 #include "storage/name_merge.h"
 #include "storage/reserved_files.h"
+#include "storage/title_cache.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <stdexcept>
@@ -113,15 +115,20 @@ void TPageList::LoadBook(TBookData* book)
 
 namespace {
 
-// What a page's header gives its row; a problem leaves the title empty and the priority 3.
+// What a page's header gives its row; a problem leaves the title empty and the priority 3. With a
+// title cache, the page file's stamp (taken before its header is read, so that a change made
+// meanwhile leaves the entry stale) and identity, for the cache's next entry.
 struct THeaderRead {
     std::string Title;
     int Priority = 3;
     std::string Problem;
+    std::string Stamp;
+    std::string Identity;
 };
 
 void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
-                     const TTrustedFolders& trusted, std::vector<THeaderRead>& out, size_t begin, size_t end)
+                     const TTrustedFolders& trusted, const TTitleCache* cache, std::vector<THeaderRead>& out,
+                     size_t begin, size_t end)
 {
     TPageDetails page;
     TTrustedFolders::TBatch inside(trusted);
@@ -136,11 +143,21 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
                 out[i].Problem = TTrustedFolders::OutsideMessage(fullPath);
                 continue;
             }
+            if (cache) {
+                out[i].Stamp = fs::FileStamp(fullPath);
+                if (const TTitleCache::TEntry* entry = cache->Find(i, fullPath, out[i].Stamp)) {
+                    if (reserved.Contains(fullPath, entry->Identity))
+                        throw EKavioError(ReservedPageMessage(fullPath));
+                    out[i].Title = entry->Title;
+                    out[i].Priority = entry->Priority;
+                    out[i].Identity = entry->Identity;
+                    continue;
+                }
+            }
             // The header is read first (reading is harmless) so the file's identity comes from
             // the file opened, not from a second look at the path.
-            std::string identity;
-            const bool complete = page.LoadHeader(fullPath, &identity);
-            if (reserved.Contains(fullPath, identity))
+            const bool complete = page.LoadHeader(fullPath, &out[i].Identity);
+            if (reserved.Contains(fullPath, out[i].Identity))
                 throw EKavioError(ReservedPageMessage(fullPath));
             out[i].Title = GetKeyValue(page.Header, "Title");
             out[i].Priority = ReadPriority(page.Header);
@@ -157,25 +174,42 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
 // The headers of a large book are read by two threads: each page is a file of its own, and the
 // time goes into opening and reading them one by one.
 std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
-                                         const TTrustedFolders& trusted)
+                                         const TTrustedFolders& trusted, const TTitleCache* cache)
 {
     constexpr size_t kPagesForAThread = 256;
     std::vector<THeaderRead> out(paths.size());
     const size_t half = paths.size() / 2;
     if (paths.size() < 2 * kPagesForAThread || std::thread::hardware_concurrency() < 2) {
-        ReadPageHeaders(paths, reserved, trusted, out, 0, paths.size());
+        ReadPageHeaders(paths, reserved, trusted, cache, out, 0, paths.size());
         return out;
     }
     std::thread second;
     try {
-        second = std::thread([&] { ReadPageHeaders(paths, reserved, trusted, out, half, paths.size()); });
+        second = std::thread([&] { ReadPageHeaders(paths, reserved, trusted, cache, out, half, paths.size()); });
     } catch (const std::system_error&) {
-        ReadPageHeaders(paths, reserved, trusted, out, half, paths.size());  // no thread to be had
+        ReadPageHeaders(paths, reserved, trusted, cache, out, half, paths.size());  // no thread to be had
     }
-    ReadPageHeaders(paths, reserved, trusted, out, 0, half);
+    ReadPageHeaders(paths, reserved, trusted, cache, out, 0, half);
     if (second.joinable())
         second.join();
     return out;
+}
+
+// The next cache: every page read without a problem from a file that is there. A page whose
+// file could not be read, or only in part, is read again at every load, so its problem is
+// reported every time.
+void UpdateTitleCache(TTitleCache& cache, const std::vector<std::string>& paths,
+                      const std::vector<THeaderRead>& headers)
+{
+    std::vector<TTitleCache::TEntry> entries;
+    entries.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const THeaderRead& read = headers[i];
+        if (read.Problem.empty() && !read.Stamp.empty() && !read.Identity.empty())
+            entries.push_back({paths[i], read.Stamp, read.Identity, read.Title, read.Priority});
+    }
+    cache.Assign(std::move(entries));
+    cache.Save();
 }
 
 }  // namespace
@@ -219,7 +253,13 @@ void TPageList::LoadFromFile(const std::string& path)
         paths.reserve(book.Body.size());
         for (const std::string& line : book.Body)
             paths.push_back(GetFullPath(line));
-        const std::vector<THeaderRead> headers = ReadPageHeaders(paths, reserved, trusted);
+        std::optional<TTitleCache> cache;
+        if (!m_titleCacheFolder.empty())
+            cache.emplace(m_titleCacheFolder, path);
+        const std::vector<THeaderRead> headers =
+            ReadPageHeaders(paths, reserved, trusted, cache ? &*cache : nullptr);
+        if (cache)
+            UpdateTitleCache(*cache, paths, headers);
         ClearItems();
         m_items.reserve(book.Body.size());
         for (size_t i = 0; i < book.Body.size(); ++i) {

@@ -92,6 +92,9 @@ public:
     // and this book does not, whose files are there, are added at its end and the book file is
     // written; the copies go to the trash. Whether a page was added.
     bool JoinConflictCopies();
+    // Where the headers of the books' pages are cached on this machine (TTitleCache); "" (the
+    // default) reads every header at every load.
+    void SetTitleCacheFolder(const std::string& folder) { m_titleCacheFolder = folder; }
     // The book file's path as it was last read.
     const std::string& SyncedPath() const { return m_syncedPath; }
 
@@ -120,6 +123,7 @@ private:
     std::string m_syncedBytes;
     Lines m_syncedNames;
     bool m_outsideChangePending = false;  // joined on disk, not yet read back
+    std::string m_titleCacheFolder;
 };
 
 }  // namespace kavio

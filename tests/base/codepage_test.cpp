@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 using namespace kavio;
 
 TEST(CodePage, RoundTripsJapaneseText)
@@ -45,6 +47,50 @@ TEST(CodePage, UndefinedBytesSurviveARoundTrip)
     }
     EXPECT_FALSE(cp932::IsValid("ab\x82"));
     EXPECT_TRUE(cp932::IsValid("\x82\xA0"));
+}
+
+// Catches a character decoded differently from iconv by the table that learns each character
+// once (a wrong entry would turn a character into another in every text that holds it): every
+// single byte and every pair, alone and between other characters, decode as iconv decodes them
+// alone, and what iconv refuses round-trips through its placeholders.
+TEST(CodePage, EveryCharacterDecodesAsIconvDecodesIt)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    auto iconvAlone = [cd](const std::string& bytes, std::string& utf8) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char buffer[16];
+        char* in = const_cast<char*>(bytes.data());
+        size_t left = bytes.size();
+        char* out = buffer;
+        size_t room = sizeof buffer;
+        if (iconv(cd, &in, &left, &out, &room) == static_cast<size_t>(-1) || left != 0)
+            return false;
+        utf8.assign(buffer, out);
+        return true;
+    };
+    int decoded = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = -1; trail <= 0xFF; ++trail) {
+            std::string bytes(1, static_cast<char>(lead));
+            if (trail >= 0)
+                bytes += static_cast<char>(trail);
+            std::string expected;
+            const std::string utf8 = cp932::ToUtf8(bytes);
+            if (iconvAlone(bytes, expected)) {
+                ++decoded;
+                ASSERT_EQ(utf8, expected) << std::hex << lead << " " << trail;
+                // Among other text: ASCII before, a double-byte character after.
+                ASSERT_EQ(cp932::ToUtf8("a" + bytes + "\x95\xDB"), "a" + expected + "保") << std::hex << lead << " " << trail;
+            } else {
+                const cp932::EncodeResult back = cp932::FromUtf8(utf8);
+                ASSERT_TRUE(back.ok()) << std::hex << lead << " " << trail;
+                ASSERT_EQ(back.bytes, bytes) << std::hex << lead << " " << trail;
+            }
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(decoded, 7000);  // the code page's characters were all looked at
 }
 
 TEST(CodePage, EncodingReportsWhatDoesNotFit)

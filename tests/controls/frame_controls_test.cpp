@@ -1,4 +1,5 @@
 #include "controls/command_images.h"
+#include "qt/lazy_icon.h"
 #include "controls/drop_target.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
@@ -122,6 +123,7 @@ private slots:
     void dropHandlerErrorIsShownNotThrown();
 
     void picturesExist();
+    void lazyIconsDrawWhatIsShown();
 };
 
 // Positions are counted along the direction; every position is checked at both ends of the
@@ -700,6 +702,33 @@ void FrameControlsTest::picturesExist()
     QVERIFY(drawn(FormStateImage(1), 12));
     QVERIFY(FormStateImage(0).pixmap(12, 12).toImage() != FormStateImage(1).pixmap(12, 12).toImage());
     QVERIFY(FormStateImage(2).isNull());
+}
+
+// Catches pictures made again at every request (the cost the laziness is for moved to every
+// paint), pictures cut to the wrong size, and a disabled picture that looks like the enabled one.
+void FrameControlsTest::lazyIconsDrawWhatIsShown()
+{
+    QList<QSize> made;
+    const QIcon icon = kavio::qt::LazyIcon(
+        [&made](const QSize& pixels) {
+            made.append(pixels);
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0, 90, 200));
+            return image;
+        },
+        {QSize(16, 16), QSize(32, 32)});
+    QVERIFY(made.isEmpty());
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+    QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+    QCOMPARE(icon.pixmap(QSize(200, 200), 1.0).size(), QSize(32, 32));
+    QCOMPARE(made, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    const QImage normal = icon.pixmap(QSize(16, 16), 1.0).toImage();
+    const QImage disabled = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    QCOMPARE(disabled.size(), normal.size());
+    QVERIFY(disabled.pixelColor(8, 8) != normal.pixelColor(8, 8));
+    QCOMPARE(made.size(), 2);
 }
 
 QTEST_MAIN(FrameControlsTest)

@@ -10,6 +10,8 @@
 #include <QInputMethodEvent>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -92,6 +94,11 @@ private slots:
     void visibleMarksReachScintilla();
     void underlineAndEofArePainted();
     void wrapGuideFollowsWordWrap();
+    void caretRestsAfterAPause_data();
+    void caretRestsAfterAPause();
+    void typingKeepsTheCaretBlinking();
+    void replaceAllLeavesNoSelection();
+    void largeTextsAreMarkedWhereSeen();
 };
 
 // Text must come back byte for byte: 0x5C second bytes, half-width katakana, empty lines.
@@ -428,6 +435,20 @@ void MemoPadTest::byteLengthFollowsEdits()
     pad.removeSelectedText();
     QCOMPARE(pad.ByteLength(), 0);
     check();
+    // Replaced whole without a selection, counted and cached without converting back: every kind
+    // of line end, undefined bytes and the empty text; then NUL, which the check's own reading
+    // of the text cannot carry; one undo takes back one replacement.
+    for (const std::string& text : {std::string("a\r\nb\rc\nd"), "ソ表"_sj + "\x81\xFD\r\n\r\n", std::string(),
+                                    std::string("\r\n")}) {
+        pad.ReplaceAllCp(text);
+        check();
+    }
+    pad.ReplaceAllCp(std::string("x\0y\r\nz", 6));
+    QCOMPARE(pad.GetLines(), (Lines{std::string("x\0y", 3), "z"}));
+    QCOMPARE(pad.ByteLength(), 8);
+    pad.undo();
+    check();
+    QCOMPARE(pad.GetLines(), (Lines{"", ""}));
 }
 
 void MemoPadTest::links_data()
@@ -809,4 +830,159 @@ void MemoPadTest::wrapGuideFollowsWordWrap()
 }
 
 QTEST_MAIN(MemoPadTest)
+// Catches a whole-text replacement (the API's SetText, a dropped file) that goes through a
+// selection: on X11 a selection of the old text becomes the desktop's primary selection, which
+// a middle click pastes anywhere. One undo brings the old text back.
+void MemoPadTest::replaceAllLeavesNoSelection()
+{
+    TEditorExMain pad;
+    pad.SetLines({"old first", "old second"});
+    pad.setCursorPosition(1, 4);
+    int selected = 0;
+    QObject::connect(&pad, &QsciScintilla::selectionChanged, &pad, [&] { selected += pad.hasSelectedText(); });
+    QSignalSpy changes(&pad, &TEditorExMain::changed);
+    pad.ReplaceAllCp("new\r\ntext\r\n");
+    QCOMPARE(selected, 0);
+    QVERIFY(!pad.hasSelectedText());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(pad.GetLines(), (Lines{"new", "text", ""}));
+    int line = -1, index = -1;
+    pad.getCursorPosition(&line, &index);
+    QCOMPARE(line, 0);
+    QCOMPARE(index, 0);
+    pad.undo();
+    QCOMPARE(pad.GetLines(), (Lines{"old first", "old second"}));
+}
+
+// Catches links and marks missing from a large text, whose lines are marked as they are shown
+// or asked about rather than all at once: far down, a link is found when asked for, a shown
+// line carries its marks when it is painted, and a small edit there is marked at once.
+void MemoPadTest::largeTextsAreMarkedWhereSeen()
+{
+    TEditorExMain pad;
+    pad.resize(400, 300);
+    pad.SetMark(TEditorExMain::Mark::DBSpace, {true, QColor(Qt::red)});
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    Lines lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(i % 100 == 50 ? "see http://example.com/" + std::to_string(i) + " and" + "　"_sj + "x"
+                                      : "line " + std::to_string(i));
+    const auto lineStart = [&pad](int line) {
+        return static_cast<int>(pad.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+    };
+    const auto marked = [&pad](int indicator, int position) {
+        return pad.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, position) != 0;
+    };
+    for (const bool replaced : {false, true}) {
+        if (replaced)
+            pad.ReplaceAllCp(kavio::JoinLines(lines));
+        else
+            pad.SetLines(lines);
+        QCOMPARE(pad.LinkAt(lineStart(2950) + 6), QStringLiteral("http://example.com/2950"));
+        QCOMPARE(pad.LinkAt(lineStart(2951) + 2), QString());
+        pad.setFirstVisibleLine(1445);
+        pad.viewport()->repaint();
+        QVERIFY(marked(TEditorExMain::kUrlIndicator, lineStart(1450) + 6));
+        const int space = lineStart(1450) + static_cast<int>(std::string("see http://example.com/1450 and").size());
+        QVERIFY(marked(TEditorExMain::kDBSpaceIndicator, space));
+        // An edit of a shown line: its link moves and is marked at once.
+        pad.setCursorPosition(1450, 0);
+        pad.SetSelTextCp("mail me@example.org ");
+        QCOMPARE(pad.LinkAt(lineStart(1450) + 6), QStringLiteral("me@example.org"));
+        QVERIFY(marked(TEditorExMain::kUrlIndicator, lineStart(1450) + 30));
+    }
+}
+
+namespace {
+
+// The pad with a line edit beside it to take the focus away, shown and active.
+struct CaretFixture {
+    QWidget window;
+    TEditorExMain* pad = new TEditorExMain(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    CaretFixture(int restMs)
+    {
+        pad->setGeometry(0, 0, 300, 200);
+        other->setGeometry(0, 210, 300, 24);
+        pad->SetLines({"first line", "second line"});
+        pad->SetCaretBlinkTimeout(restMs);
+        window.resize(300, 240);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+}  // namespace
+
+enum class CaretWake { Key, Click, DoubleClick, FocusBack };
+Q_DECLARE_METATYPE(CaretWake)
+
+void MemoPadTest::caretRestsAfterAPause_data()
+{
+    QTest::addColumn<CaretWake>("wake");
+    QTest::newRow("a key") << CaretWake::Key;
+    QTest::newRow("a click") << CaretWake::Click;
+    QTest::newRow("a double click") << CaretWake::DoubleClick;
+    QTest::newRow("the focus coming back") << CaretWake::FocusBack;
+}
+
+// Catches a caret that blinks for ever (a timer waking the program twice a second while the
+// window only sits focused), and one that stays still when the user comes back to the pad.
+void MemoPadTest::caretRestsAfterAPause()
+{
+    QFETCH(CaretWake, wake);
+    CaretFixture f(150);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.pad->setFocus();
+    QVERIFY(f.pad->hasFocus());
+    QVERIFY(f.pad->CaretBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+
+    switch (wake) {
+    case CaretWake::Key:
+        QTest::keyClick(f.pad, Qt::Key_Right);
+        break;
+    case CaretWake::Click:
+        QTest::mouseClick(f.pad->viewport(), Qt::LeftButton, {}, QPoint(120, PointY(*f.pad, 1)));
+        break;
+    case CaretWake::DoubleClick:
+        QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(120, PointY(*f.pad, 0)));
+        break;
+    case CaretWake::FocusBack:
+        f.other->setFocus();
+        QVERIFY(!f.pad->hasFocus());
+        f.pad->setFocus();
+        break;
+    }
+    QVERIFY(f.pad->CaretBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+}
+
+// Catches a rest that comes a fixed time after the first key however long the user goes on
+// typing, and one that comes too soon after the last key. Only what the times prove is checked:
+// a loaded machine may hold the test up long enough for a rest to be due.
+void MemoPadTest::typingKeepsTheCaretBlinking()
+{
+    constexpr int kRestMs = 300;
+    CaretFixture f(kRestMs);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.pad->setFocus();
+    QElapsedTimer sinceKey;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(f.pad, Qt::Key_X);
+        sinceKey.start();
+        QVERIFY(f.pad->CaretBlinking());
+        QTest::qWait(kRestMs / 3);
+        const qint64 waited = sinceKey.elapsed();
+        const bool blinking = f.pad->CaretBlinking();
+        if (waited < kRestMs - 20)
+            QVERIFY2(blinking, "the caret rested while the user was typing");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.pad->CaretBlinking(), 5000);
+    QVERIFY(sinceKey.elapsed() >= kRestMs - 20);
+    QCOMPARE(f.pad->GetLines(), (Lines{"xxxxxxxxxxxxfirst line", "second line"}));
+}
+
 #include "memo_pad_test.moc"

@@ -3,7 +3,8 @@
 compositor (xcompmgr): rolling up in each shade mode, translucency while another window is
 active and never while dragging, staying on top with a dialog above it, the program's own
 maximise from its title-bar button, the title-bar buttons, the splitter's band, snapping to the
-screen's edges, bounds and shade state over restarts, and starts minimised or hidden.
+screen's edges, the caret coming to rest after a pause in input, bounds and shade state over
+restarts, and starts minimised or hidden.
 
     window_behaviour_test.py KAVIO KAVIOCTL        (under an X server, e.g. from xvfb-run)
 """
@@ -360,6 +361,44 @@ def snap_to_the_edges(k, open_height):
     wait_for("the window did not follow the drag", lambda: k.geometry()[:2] == (200, 150))
 
 
+def caret_rests(k, open_height):
+    """The caret blinks while the user works, stops after 10 s without input and stays shown,
+    and blinks again at the next key: a window left focused must let the machine sleep."""
+    x, y, w, h = k.geometry()
+    k.click(*MEMO_PAD)
+    clicked = time.time()
+    left, top, width, height = 125, 22, w - 170, 60  # the pad's first lines
+
+    def caret_pixels():
+        """Dark pixels of the pad's first lines: the text and, when it is shown, the caret."""
+        raw = subprocess.run(["import", "-window", str(k.window), "-crop", f"{width}x{height}+{left}+{top}",
+                              "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=20).stdout
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i] + raw[i + 1] + raw[i + 2] < 300)
+
+    def samples(seconds):
+        values = []
+        until = time.time() + seconds
+        while time.time() < until:
+            values.append(caret_pixels())
+            time.sleep(0.15)
+        return values
+
+    blinking = samples(2.0)
+    if len(set(blinking)) < 2:
+        fail(f"the caret does not blink after a click into the page: {blinking}")
+    shown = max(blinking)
+    if time.time() - clicked < 7:
+        if len(set(samples(1.5))) < 2:
+            fail("the caret stopped blinking within 7 s of the click")
+    # At rest: the same picture, with the caret shown, for a second and a half.
+    wait_for("the caret did not come to rest, shown, within 14 s of the click",
+             lambda: set(samples(1.5)) == {shown}, timeout=max(1.0, clicked + 14 - time.time()))
+    key("End")
+    again = samples(2.0)
+    if len(set(again)) < 2:
+        fail(f"the caret did not blink again after a key: {again}")
+
+
 ROWS = [
     ("shade by a double click on the title", shade_by_title),
     ("the page title retitles in the other modes", page_title_retitles_otherwise),
@@ -370,6 +409,7 @@ ROWS = [
     ("title-bar buttons", title_bar_buttons),
     ("the splitter's band", splitter_band),
     ("snapping to the screen's edges", snap_to_the_edges),
+    ("the caret rests", caret_rests),
 ]
 
 

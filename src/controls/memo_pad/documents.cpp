@@ -77,7 +77,7 @@ void TEditorExMain::switchDocument(const QsciDocument& next)
     updateLineNumberMargin();
     refreshEvenLines();
     if (lines() > 0)
-        markLines(0, lines() - 1);
+        redecorate(0, lines() - 1);
     viewport()->update();
 }
 

@@ -58,7 +58,7 @@ void TEditorExMain::SetFindQuery(const TFindQuery& query)
     m_findUtf8 = query.text.toStdString();
     m_findExpression = query.Valid() ? query.Expression() : QRegularExpression();
     if (lines() > 0)
-        markLines(0, lines() - 1);
+        redecorate(0, lines() - 1);
     emit findQueryChanged();
 }
 

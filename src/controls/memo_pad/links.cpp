@@ -74,6 +74,7 @@ TEditorExMain::LinkKind TEditorExMain::LinkKindAt(int position) const
 {
     if (position < 0 || position >= length())
         return LinkKind::None;
+    decorateLineAt(position);
     if (SendScintilla(SCI_INDICATORVALUEAT, kUrlIndicator, position))
         return LinkKind::Url;
     if (SendScintilla(SCI_INDICATORVALUEAT, kMailIndicator, position))

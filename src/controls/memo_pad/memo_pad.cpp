@@ -4,7 +4,8 @@
 // The class is split by concern: the code-page text, offsets, selection and input filtering
 // (text.cpp), rows, line marks and the caret (row_marks.cpp), links (links.cpp), the view —
 // wrapping, margins, the ruler and painting (view.cpp), options, colours and the find mark
-// (appearance.cpp), the key map (keys.cpp) and the token lexer (lexer.cpp).
+// (appearance.cpp), the marks the text carries (decorations.cpp), the key map (keys.cpp), the
+// caret's blinking (caret.cpp) and the token lexer (lexer.cpp).
 
 #include "controls/memo_pad/memo_pad.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavio::qt {
 
@@ -166,6 +168,7 @@ TEditorExMain::TEditorExMain(QWidget* parent)
 
     SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
     applyKeyMap();
+    setUpCaretRest();
     applyStyles();
     applyMarks();
 
@@ -216,8 +219,12 @@ void TEditorExMain::onModified(int position, int type, const char* /*text*/, int
     edit.fixing = m_fixing;
     if (type & SC_MOD_BEFOREDELETE) {
         dropMarksOfDeletedLines(position, length);
-        const std::string gone = textRange(position, position + length);
-        edit.bytes = -CpLength(gone.data(), static_cast<int>(gone.size()));
+        if (position == 0 && length == this->length()) {
+            edit.bytes = -m_docBytes;  // everything: no need to count it
+        } else {
+            const std::string gone = textRange(position, position + length);
+            edit.bytes = -CpLength(gone.data(), static_cast<int>(gone.size()));
+        }
     } else {
         // The announcement carries no text: it is read from the document once it is there.
         edit.insert = true;
@@ -225,6 +232,8 @@ void TEditorExMain::onModified(int position, int type, const char* /*text*/, int
         // Undo and redo bring back what was there; correcting it again would trap undo in a
         // loop. Text the pad inserts from code-page bytes holds nothing to correct.
         edit.check = !(type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) && !m_insertingCp;
+        if (m_insertingCp)
+            edit.knownBytes = std::exchange(m_knownInsertBytes, -1);
     }
     m_edit = edit;
 }
@@ -239,7 +248,9 @@ void TEditorExMain::settleEdit()
     updateLineCache(edit.position, linesAdded);
     m_modified = true;
     bool toCorrect = false;
-    if (edit.insert) {
+    if (edit.insert && edit.knownBytes >= 0) {
+        m_docBytes += edit.knownBytes;
+    } else if (edit.insert) {
         const std::string text = textRange(edit.position, edit.position + edit.length);
         m_docBytes += CpLength(text.data(), static_cast<int>(text.size()));
         toCorrect = edit.check && ShownText(text, nullptr) != text;
@@ -298,8 +309,7 @@ void TEditorExMain::flushPending()
             m_needsFix = false;
             fixUnencodable(first, last);
         }
-        rescanLinks(first, last);
-        markLines(first, last);
+        redecorate(first, last);
     }
     if (m_linesChanged) {
         m_linesChanged = false;
@@ -318,6 +328,7 @@ void TEditorExMain::flushPending()
 
 bool TEditorExMain::event(QEvent* event)
 {
+    noteCaretEvent(event->type());
     bool result = QsciScintilla::event(event);
     flushPending();
     return result;
@@ -325,6 +336,7 @@ bool TEditorExMain::event(QEvent* event)
 
 bool TEditorExMain::viewportEvent(QEvent* event)
 {
+    noteCaretEvent(event->type());
     bool result = QsciScintilla::viewportEvent(event);
     if (event->type() == QEvent::Resize)
         placeRuler();

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <QColor>
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
 class QUrl;
 
 namespace kavio::qt {
@@ -111,6 +113,12 @@ public:
     int CaretLine() const;
     int CaretColumn() const;
     void SetCaretRow(int row);  // caret to the start of display row `row`
+    // The caret blinks at the desktop's flash time while the user works on the pad and rests,
+    // shown, once `ms` pass without a key, a click or a focus change (10 s by default, as the
+    // desktop's text fields do); resting, the pad wakes no timer. 0: it blinks for ever.
+    int CaretBlinkTimeout() const { return m_caretBlinkTimeout; }
+    void SetCaretBlinkTimeout(int ms);
+    bool CaretBlinking() const;
 
     // Code-page byte offsets (see the class comment) and Scintilla positions. Both directions
     // cost O(text before the position). An offset inside a double-byte character or between
@@ -133,9 +141,15 @@ public:
     // Selects `length` bytes from byte `column` of logical line `line` and shows them.
     void SelectInLine(int line, int column, int length);
     void SetSelTextCp(const std::string& text);    // replaces the selection or inserts at the caret
+    // Replaces the whole text (code-page bytes, any line ends) as one edit that can be undone,
+    // with the caret at the start, as the editor's own setText does. Nothing is selected on the
+    // way: a selection would be offered to other programs as the desktop's primary selection.
+    void ReplaceAllCp(const std::string& text);
 
     // Links: indicator kUrlIndicator marks URLs, kMailIndicator mail addresses (each in its own
-    // token colour). They are re-scanned for the changed lines after each change.
+    // token colour). They are re-scanned for the changed lines after each change: at once for a
+    // change of a few hundred lines, for the lines of a larger one when they come into view or
+    // a link is asked for there (LinkKindAt, LinkAt).
     enum class LinkKind { None = 0, Url = 1, Mail = 2 };
     static constexpr int kUrlIndicator = 8;
     static constexpr int kMailIndicator = 9;
@@ -302,6 +316,11 @@ private:
     friend class MemoRuler;
 
     void applyKeyMap();
+    void setUpCaretRest();
+    static int caretBlinkPeriod();
+    void noteCaretEvent(QEvent::Type type);
+    void wakeCaret();
+    void caretRestDue();
     // Typing is undone a word at a time, or up to a pause: the editor component would join all
     // consecutive typing into one step.
     void groupTyping(const QString& typed);
@@ -320,6 +339,12 @@ private:
     static std::string ShownText(std::string_view utf8, bool* lost);
     void rescanLinks(int firstLine, int lastLine);
     void markLines(int firstLine, int lastLine);
+    // decorations.cpp: links and marks of changed lines, at once or as they come into view.
+    void redecorate(int firstLine, int lastLine);
+    void decorate(int firstLine, int lastLine);
+    void decorateInView();
+    void decorateUnmarked(int firstLine, int lastLine);
+    void decorateLineAt(int position) const;
     std::vector<std::pair<int, int>> findHits(std::string_view text, int start) const;
     std::string_view documentBytes() const;
     QString replacementFor(const QString& hitText, const QString& replacement) const;
@@ -357,6 +382,7 @@ private:
         bool insert = false;
         bool check = false;   // inserted text that may hold characters to correct
         bool fixing = false;  // made while correcting such characters
+        int knownBytes = -1;  // code-page bytes inserted, when the inserting call knew them
     };
     std::optional<PendingEdit> m_edit;
     // The lines in the code page, kept beside the document so that reading the whole text after
@@ -366,6 +392,10 @@ private:
     mutable std::vector<char> m_cpValid;
     void updateLineCache(int position, int linesAdded);
     void fillLineCache() const;
+    // The lines of `lf` (code-page bytes with LF line ends) become the line cache, when they are
+    // the lines the document now holds.
+    void adoptLineCache(const std::string& lf);
+    void insertCpAtEnd(const std::string& lf);
     int m_updateDepth = 0;
     // Change notifications wait until Scintilla has finished the modification (a handler may
     // edit the text again): they go out after the event that caused them, at the end of the
@@ -374,6 +404,7 @@ private:
     mutable bool m_pendingUnencodable = false;
     bool m_needsFix = false;  // text reached the document unfiltered
     bool m_insertingCp = false;  // the pad is inserting text it converted from the code page
+    int m_knownInsertBytes = -1;  // and knows its length in the code page (each LF as CR LF)
     bool m_fixing = false;
     bool m_flushQueued = false;
     int m_dirtyFirst = -1;  // lines whose links need a re-scan
@@ -392,6 +423,9 @@ private:
     std::map<std::string, KeptDocument> m_documents;
     std::string m_documentKey;
     uint64_t m_documentClock = 0;
+    QTimer* m_caretRest = nullptr;
+    int m_caretBlinkTimeout = 10000;
+    QElapsedTimer m_lastCaretInput;
     QString m_hoverToken;
     int m_hoverStart = -1;
     int m_wheelRemainder = 0;

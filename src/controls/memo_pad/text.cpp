@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kavio::qt {
 
@@ -165,17 +166,20 @@ std::string TEditorExMain::ShownFromCp(std::string_view bytes)
     return cp932::ToUtf8(WithLfLineEnds(bytes));
 }
 
+// Copied in runs between CRs: a megabyte set through the API is copied at the speed of memcpy.
 std::string TEditorExMain::WithLfLineEnds(std::string_view bytes)
 {
     std::string lf;
     lf.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') {
-            lf += bytes[i];
-            continue;
-        }
+    for (size_t i = 0; i < bytes.size();) {
+        const void* cr = std::memchr(bytes.data() + i, '\r', bytes.size() - i);
+        const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+        lf.append(bytes.data() + i, end - i);
+        if (end == bytes.size())
+            break;
         lf += '\n';
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        i = end + 1;
+        if (i < bytes.size() && bytes[i] == '\n')
             ++i;
     }
     return lf;
@@ -282,10 +286,9 @@ void TEditorExMain::SetLines(const Lines& lines)
     }
     BeginUpdate();
     SendScintilla(SCI_MARKERDELETEALL, -1);
-    const std::string shown = ShownFromCp(joined);
     m_insertingCp = true;
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_APPENDTEXT, shown.size(), shown.data());
+    insertCpAtEnd(joined.find('\r') == std::string::npos ? joined : WithLfLineEnds(joined));
     m_insertingCp = false;
     // Deleting the old text merges its marks into line 0.
     SendScintilla(SCI_MARKERDELETEALL, -1);
@@ -293,6 +296,18 @@ void TEditorExMain::SetLines(const Lines& lines)
     m_dirtyFirst = 0;
     m_dirtyLast = std::max(0, QsciScintilla::lines() - 1);
     EndUpdate();
+}
+
+// Appends code-page text with LF line ends, counted without converting it back, and keeps its
+// lines as the line cache.
+void TEditorExMain::insertCpAtEnd(const std::string& lf)
+{
+    const std::string utf8 = cp932::ToUtf8(lf);
+    m_knownInsertBytes = static_cast<int>(lf.size() + static_cast<size_t>(std::count(lf.begin(), lf.end(), '\n')));
+    SendScintilla(SCI_APPENDTEXT, utf8.size(), utf8.data());
+    m_knownInsertBytes = -1;
+    settleEdit();
+    adoptLineCache(lf);
 }
 
 std::string TEditorExMain::GetLine(int line) const
@@ -406,22 +421,47 @@ void TEditorExMain::SetSelTextCp(const std::string& text)
     BeginUpdate();
     replaceSelectionWith(cp932::ToUtf8(lf));
     settleEdit();
-    // A text replaced whole (a page set through the API) gives its lines in the code page at
-    // once, so they need not be converted back for the page file.
-    if (whole && length() > 0) {
-        m_cpLines.clear();
-        for (size_t start = 0;;) {
-            const size_t end = lf.find('\n', start);  // never a second byte in the code page
-            if (end == std::string::npos) {
-                m_cpLines.push_back(lf.substr(start));
-                break;
-            }
-            m_cpLines.push_back(lf.substr(start, end - start));
-            start = end + 1;
-        }
-        m_cpValid.assign(m_cpLines.size(), 1);
-    }
+    // A text replaced whole gives its lines in the code page at once, so they need not be
+    // converted back for the page file.
+    if (whole)
+        adoptLineCache(lf);
     EndUpdate();
+}
+
+void TEditorExMain::ReplaceAllCp(const std::string& text)
+{
+    BeginUpdate();
+    m_insertingCp = true;
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_DELETERANGE, 0, length());
+    insertCpAtEnd(WithLfLineEnds(text));
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_GOTOPOS, 0);
+    m_insertingCp = false;
+    EndUpdate();
+}
+
+void TEditorExMain::adoptLineCache(const std::string& lf)
+{
+    if (length() == 0)
+        return;
+    m_cpLines.clear();
+    for (size_t start = 0;;) {
+        const size_t end = lf.find('\n', start);  // never a second byte in the code page
+        if (end == std::string::npos) {
+            m_cpLines.push_back(lf.substr(start));
+            break;
+        }
+        m_cpLines.push_back(lf.substr(start, end - start));
+        start = end + 1;
+    }
+    // Text with a lone CR in a line holds more lines than it names: convert them when read.
+    if (static_cast<int>(m_cpLines.size()) != lines()) {
+        m_cpLines.clear();
+        m_cpValid.clear();
+        return;
+    }
+    m_cpValid.assign(m_cpLines.size(), 1);
 }
 
 }  // namespace kavio::qt

@@ -244,6 +244,7 @@ void TEditorExMain::onUpdateUi()
 // The current-line underline and the end-of-text mark are drawn over what Scintilla painted.
 void TEditorExMain::paintEvent(QPaintEvent* event)
 {
+    decorateInView();
     QsciScintilla::paintEvent(event);
     const MarkSetting& underline = m_marks[static_cast<int>(Mark::Underline)];
     const MarkSetting& eof = m_marks[static_cast<int>(Mark::Eof)];
