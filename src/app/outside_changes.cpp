@@ -28,6 +28,13 @@ TOutsideChanges::TOutsideChanges(TKavioForm& form)
     });
 }
 
+void TOutsideChanges::SetSameTimeSeconds(double seconds)
+{
+    m_sameTimeSeconds = seconds;
+    m_form.m_bookList->SetSameTimeSeconds(seconds);
+    m_form.m_pageList->SetSameTimeSeconds(seconds);
+}
+
 void TOutsideChanges::Rewatch()
 {
     std::vector<std::string> paths;

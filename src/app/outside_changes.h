@@ -39,7 +39,8 @@ public:
     TFileWatch& Watch() const { return *m_watch; }
     // How soon after a write here a version from elsewhere counts as made at the same time
     // (both are kept); longer than a synchronisation engine takes to bring a change over.
-    void SetSameTimeSeconds(double seconds) { m_sameTimeSeconds = seconds; }
+    // The same holds for the book and the library lists (see TRecentNames).
+    void SetSameTimeSeconds(double seconds);
 
 private:
     void fileChanged(const std::string& path);
