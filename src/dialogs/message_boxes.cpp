@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -96,8 +97,10 @@ struct TAnswer {
     bool Checked = false;
 };
 
+// `focused`: the button Enter gives, when it is not the usual default button.
 TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
-               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
+               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext,
+               std::optional<TMsgDlgBtn> focused = std::nullopt)
 {
     // Help is never an answer: it is no button of the answers, and one without a context
     // could open nothing.
@@ -128,7 +131,7 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
         QPushButton* button = box.addButton(QString::fromUtf8(spec.Caption), QMessageBox::ActionRole);
         button->setObjectName(QString::fromLatin1(spec.Name));
         added.emplace_back(button, spec.Button);
-        if (defaultButton && spec.Button == *defaultButton)
+        if (focused ? spec.Button == *focused : defaultButton && spec.Button == *defaultButton)
             box.setDefaultButton(button);
         if (cancelButton && spec.Button == *cancelButton)
             box.setEscapeButton(button);
@@ -189,6 +192,14 @@ bool ConfirmYesNo(const QString& text, QWidget* parent)
 {
     return MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
                       parent) == TMsgDlgBtn::mbYes;
+}
+
+bool ConfirmYesNo(const QString& text, QWidget* parent, TDefaultAnswer preselected)
+{
+    const auto focused = preselected == TDefaultAnswer::No ? std::optional(TMsgDlgBtn::mbNo) : std::nullopt;
+    return RunBox(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, QString(),
+                  TBeep::bpKind, parent, -1, focused)
+               .Button == TMsgDlgBtn::mbYes;
 }
 
 TCheckedAnswer ConfirmWithCheckBox(const QString& text, const QString& checkBoxCaption,

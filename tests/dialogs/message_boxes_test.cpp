@@ -138,6 +138,19 @@ private slots:
         QVERIFY(!ConfirmYesNo(QStringLiteral("q")));
     }
 
+    // Catches a question whose Yes loses something being answered Yes by an Enter pressed in
+    // haste: with No preselected, Enter answers No and Yes must be chosen.
+    void realConfirmationWithNoPreselected()
+    {
+        OnModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QVERIFY(!ConfirmYesNo(QStringLiteral("q"), nullptr, TDefaultAnswer::No));
+        OnModal([](QWidget* box) {
+            if (auto* yes = box->findChild<QPushButton*>(QStringLiteral("Yes")))
+                yes->click();
+        });
+        QVERIFY(ConfirmYesNo(QStringLiteral("q"), nullptr, TDefaultAnswer::No));
+    }
+
     void realCheckBoxIsReported()
     {
         QString caption;
