@@ -43,6 +43,39 @@ QMessageBox* MakeBox(const QString& message, QWidget* parent, int helpContext)
     return box;
 }
 
+// The notices open now, by group.
+QHash<QString, QPointer<QMessageBox>>& OpenNotices()
+{
+    static QHash<QString, QPointer<QMessageBox>> open;
+    return open;
+}
+
+void ShowNotice(const QString& message, QWidget* parent, const QString& group, int helpContext, TNoticeFocus focus)
+{
+    if (Hook() || g_sessionEnding) {
+        ShowErrorBox(message, parent, helpContext);
+        return;
+    }
+    QHash<QString, QPointer<QMessageBox>>& open = OpenNotices();
+    if (!group.isEmpty()) {
+        if (QMessageBox* box = open.value(group); box && box->isVisible()) {
+            const int earlier = box->property("earlier").toInt() + 1;
+            box->setProperty("earlier", earlier);
+            box->setText(message);
+            box->setInformativeText(QStringLiteral("ほかに %1 件のエラーがありました。").arg(earlier));
+            return;
+        }
+    }
+    QApplication::beep();
+    QMessageBox* box = MakeBox(message, parent, helpContext);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating, focus == TNoticeFocus::Leave);
+    box->setModal(false);
+    box->show();
+    if (!group.isEmpty())
+        open.insert(group, box);
+}
+
 }  // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
@@ -62,27 +95,18 @@ void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
 
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, int helpContext)
 {
-    if (Hook() || g_sessionEnding) {
-        ShowErrorBox(message, parent, helpContext);
-        return;
-    }
-    static QHash<QString, QPointer<QMessageBox>> open;
-    if (!group.isEmpty()) {
-        if (QMessageBox* box = open.value(group); box && box->isVisible()) {
-            const int earlier = box->property("earlier").toInt() + 1;
-            box->setProperty("earlier", earlier);
-            box->setText(message);
-            box->setInformativeText(QStringLiteral("ほかに %1 件のエラーがありました。").arg(earlier));
-            return;
-        }
-    }
-    QApplication::beep();
-    QMessageBox* box = MakeBox(message, parent, helpContext);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-    if (!group.isEmpty())
-        open.insert(group, box);
+    ShowNotice(message, parent, group, helpContext, TNoticeFocus::Take);
+}
+
+void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, TNoticeFocus focus)
+{
+    ShowNotice(message, parent, group, -1, focus);
+}
+
+void CloseErrorNotice(const QString& group)
+{
+    if (QMessageBox* box = OpenNotices().take(group))
+        box->close();
 }
 
 void EndSessionBoxes()

@@ -20,6 +20,12 @@ void ShowErrorBox(const QString& message, QWidget* parent = nullptr, int helpCon
 // so a stream of failures never piles up windows.
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group = QString(),
                      int helpContext = -1);
+// A notice that leaves the keyboard where it is: shown without being activated, so that keys
+// typed on meanwhile still reach what had them (the memo pad), not the notice.
+enum class TNoticeFocus { Take, Leave };
+void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, TNoticeFocus focus);
+// Closes the open notice of `group`, if there is one: what it told of is over.
+void CloseErrorNotice(const QString& group);
 
 // From the moment the program is asked to end (a signal, the session ending) no box waits for a
 // user any more: boxes already open are closed, and later errors are written to the standard
