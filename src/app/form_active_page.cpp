@@ -69,6 +69,12 @@ void TKavioForm::cPageListChangeIndex()
     // shows another page.
     m_unsaved->BeforeLeaving(path);
     m_activePage->Page = nullptr;
+    if (!m_pageList->Trusted().Contains(path)) {
+        ShowUnreadablePage(page, path,
+                           QStringLiteral("%1 は、このコンピュータで選んだフォルダの外にあるため読み書きしません: %2")
+                               .arg(FromCp(fs::ExtractFileName(path)), FromCp(path)));
+        return;
+    }
     if (!fs::PathExists(path)) {
         // Nothing of the page shown before stays in the pad.
         MemoPad->ShowDocument(std::string(), std::string());
@@ -117,14 +123,14 @@ void TKavioForm::ShowStatusReason()
 }
 
 // What could be read of the file is shown, so that the user can see and copy it; it is never
-// written back.
+// written back. A file outside the trusted folders is not read at all.
 void TKavioForm::ShowUnreadablePage(const TPageData& page, const std::string& path,
                                     const QString& reason)
 {
     constexpr size_t kShownBytes = 4u << 20;
     Lines lines;
     try {
-        if (fs::FileExists(path) && fs::FileSize(path) <= kShownBytes)
+        if (m_pageList->Trusted().Contains(path) && fs::FileExists(path) && fs::FileSize(path) <= kShownBytes)
             lines = ReadLines(path);
     } catch (const std::exception&) {
         lines.clear();
@@ -219,6 +225,12 @@ TKavioForm::TPageWrite TKavioForm::WriteActivePage()
         } catch (const EPageConflict&) {
             m_outside->PageConflict(when);
             return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
+        } catch (const EOutsideTrustedFolders& e) {
+            // The file was replaced by a link to elsewhere since it was read: the page turns
+            // read-only, with the text still in the pad to be copied, and the user is told once.
+            m_activePage->Page = nullptr;
+            SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + QString::fromStdString(e.what()));
+            throw;
         }
     } else if (m_pageList->Book() && !fs::FileExists(m_pageList->SyncedPath()) && m_bookList->Count() > 1 &&
                m_pageList->Book() != &m_bookList->Books(0)) {

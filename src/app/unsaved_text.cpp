@@ -75,7 +75,7 @@ void TUnsavedText::Failed(const std::string& path, const std::string& title, uin
                                        "内容はこのウィンドウに残してあり、書き込めるようになると自動で保存します。"
                                        "保存されるまで、ステータスバーに「未保存」と表示します。")
                             .arg(reason),
-                        &m_form, QStringLiteral("unsaved"), TNoticeFocus::Leave);
+                        &m_form, QStringLiteral("unsaved"));
     }
     if (!m_retry->isActive())
         m_retry->start(m_retryMs);
@@ -173,18 +173,18 @@ void TUnsavedText::BeforeLeaving(const std::string& nextPath)
     ShowErrorNotice(QStringLiteral("ページ「%1」に入力した内容はページファイルに保存できなかったため、"
                                    "次のファイルに書き出しました。\n%2")
                         .arg(title, FromCp(recovery)),
-                    &m_form, QStringLiteral("unsaved"), TNoticeFocus::Leave);
+                    &m_form, QStringLiteral("unsaved"));
 }
 
 bool TUnsavedText::MayQuit()
 {
     if (!Pending() || RetryNow())
         return true;
-    return ConfirmYesNo(QStringLiteral("ページ「%1」に入力した内容を保存できていません。\n%2\n\n"
-                                       "終了すると、保存できていない内容はページファイルとは別のファイルに書き出します"
-                                       "（書き出せない場合は失われます）。\n終了しますか？")
-                            .arg(FromCp(m_title), m_reason),
-                        &m_form, TDefaultAnswer::No);
+    return ConfirmYesNoSafe(QStringLiteral("ページ「%1」に入力した内容を保存できていません。\n%2\n\n"
+                                           "終了すると、保存できていない内容はページファイルとは別のファイルに書き出します"
+                                           "（書き出せない場合は失われます）。\n終了しますか？")
+                                .arg(FromCp(m_title), m_reason),
+                            &m_form);
 }
 
 void TUnsavedText::AtShutDown()
@@ -267,7 +267,7 @@ void TUnsavedText::ReportRecovered()
                          shown;
     m_form.m_firstFrame->Defer([this, text] {
         if (!m_form.m_destroyed)
-            ShowErrorNotice(text, &m_form, QStringLiteral("recovered"), TNoticeFocus::Leave);
+            ShowErrorNotice(text, &m_form, QStringLiteral("recovered"));
     });
 }
 

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,16 +96,17 @@ struct TAnswer {
     bool Checked = false;
 };
 
-// `focused`: the button Enter gives, when it is not the usual default button.
 TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
                const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext,
-               std::optional<TMsgDlgBtn> focused = std::nullopt)
+               bool cancelIsDefault = false)
 {
     // Help is never an answer: it is no button of the answers, and one without a context
     // could open nothing.
     std::erase(buttons, TMsgDlgBtn::mbHelp);
-    const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
+    const TMsgDlgBtn* yesButton = FirstPresent(kDefaultOrder, buttons);
+    // The hook's true answer is Yes whichever button Enter presses.
+    const TMsgDlgBtn* defaultButton = yesButton;
     const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
 
     // While the program ends, a question is answered as Esc would answer it.
@@ -115,10 +115,12 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
     if (Hook()) {
         bool checked = false;
         const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
-        const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
+        const TMsgDlgBtn* chosen = yes ? yesButton : cancelButton;
         return {chosen ? *chosen : first, checked};
     }
 
+    if (cancelIsDefault && cancelButton)
+        defaultButton = cancelButton;
     QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
     box.setTextFormat(Qt::PlainText);
 
@@ -131,7 +133,7 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
         QPushButton* button = box.addButton(QString::fromUtf8(spec.Caption), QMessageBox::ActionRole);
         button->setObjectName(QString::fromLatin1(spec.Name));
         added.emplace_back(button, spec.Button);
-        if (focused ? spec.Button == *focused : defaultButton && spec.Button == *defaultButton)
+        if (defaultButton && spec.Button == *defaultButton)
             box.setDefaultButton(button);
         if (cancelButton && spec.Button == *cancelButton)
             box.setEscapeButton(button);
@@ -194,11 +196,10 @@ bool ConfirmYesNo(const QString& text, QWidget* parent)
                       parent) == TMsgDlgBtn::mbYes;
 }
 
-bool ConfirmYesNo(const QString& text, QWidget* parent, TDefaultAnswer preselected)
+bool ConfirmYesNoSafe(const QString& text, QWidget* parent)
 {
-    const auto focused = preselected == TDefaultAnswer::No ? std::optional(TMsgDlgBtn::mbNo) : std::nullopt;
     return RunBox(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, QString(),
-                  TBeep::bpKind, parent, -1, focused)
+                  TBeep::bpKind, parent, -1, true)
                .Button == TMsgDlgBtn::mbYes;
 }
 

@@ -50,32 +50,6 @@ QHash<QString, QPointer<QMessageBox>>& OpenNotices()
     return open;
 }
 
-void ShowNotice(const QString& message, QWidget* parent, const QString& group, int helpContext, TNoticeFocus focus)
-{
-    if (Hook() || g_sessionEnding) {
-        ShowErrorBox(message, parent, helpContext);
-        return;
-    }
-    QHash<QString, QPointer<QMessageBox>>& open = OpenNotices();
-    if (!group.isEmpty()) {
-        if (QMessageBox* box = open.value(group); box && box->isVisible()) {
-            const int earlier = box->property("earlier").toInt() + 1;
-            box->setProperty("earlier", earlier);
-            box->setText(message);
-            box->setInformativeText(QStringLiteral("ほかに %1 件のエラーがありました。").arg(earlier));
-            return;
-        }
-    }
-    QApplication::beep();
-    QMessageBox* box = MakeBox(message, parent, helpContext);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAttribute(Qt::WA_ShowWithoutActivating, focus == TNoticeFocus::Leave);
-    box->setModal(false);
-    box->show();
-    if (!group.isEmpty())
-        open.insert(group, box);
-}
-
 }  // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
@@ -95,12 +69,30 @@ void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
 
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, int helpContext)
 {
-    ShowNotice(message, parent, group, helpContext, TNoticeFocus::Take);
-}
-
-void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group, TNoticeFocus focus)
-{
-    ShowNotice(message, parent, group, -1, focus);
+    if (Hook() || g_sessionEnding) {
+        ShowErrorBox(message, parent, helpContext);
+        return;
+    }
+    QHash<QString, QPointer<QMessageBox>>& open = OpenNotices();
+    if (!group.isEmpty()) {
+        if (QMessageBox* box = open.value(group); box && box->isVisible()) {
+            const int earlier = box->property("earlier").toInt() + 1;
+            box->setProperty("earlier", earlier);
+            box->setText(message);
+            box->setInformativeText(QStringLiteral("ほかに %1 件のエラーがありました。").arg(earlier));
+            return;
+        }
+    }
+    QApplication::beep();
+    QMessageBox* box = MakeBox(message, parent, helpContext);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // It comes while the user may be typing (at start, from a request of another program):
+    // the keys stay where they are.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setModal(false);
+    box->show();
+    if (!group.isEmpty())
+        open.insert(group, box);
 }
 
 void CloseErrorNotice(const QString& group)

@@ -138,17 +138,13 @@ private slots:
         QVERIFY(!ConfirmYesNo(QStringLiteral("q")));
     }
 
-    // Catches a question whose Yes loses something being answered Yes by an Enter pressed in
-    // haste: with No preselected, Enter answers No and Yes must be chosen.
-    void realConfirmationWithNoPreselected()
+    // A question whose Yes gives something away keeps No on Enter; Yes needs the button.
+    void realSafeConfirmationEnterIsNo()
     {
         OnModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
-        QVERIFY(!ConfirmYesNo(QStringLiteral("q"), nullptr, TDefaultAnswer::No));
-        OnModal([](QWidget* box) {
-            if (auto* yes = box->findChild<QPushButton*>(QStringLiteral("Yes")))
-                yes->click();
-        });
-        QVERIFY(ConfirmYesNo(QStringLiteral("q"), nullptr, TDefaultAnswer::No));
+        QVERIFY(!ConfirmYesNoSafe(QStringLiteral("q")));
+        OnModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("Yes"))->click(); });
+        QVERIFY(ConfirmYesNoSafe(QStringLiteral("q")));
     }
 
     void realCheckBoxIsReported()
