@@ -10,7 +10,9 @@
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "base/trace.h"
+#include "controls/command_images.h"
 #include "controls/cute_splitter.h"
+#include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
@@ -111,14 +113,18 @@ QString TKavioForm::StatusReason() const
     return unsaved.isEmpty() ? m_padReason : unsaved;
 }
 
-// Text that is not saved is told in red, so that it is seen among the passing hints.
+// Text that is not saved is told in red, so that it is seen among the passing hints: a dark red
+// on a light scheme, a light one on a dark scheme. Otherwise the hint has the scheme's text colour.
 void TKavioForm::ShowStatusReason()
 {
-    QPalette palette = HintLabel->palette();
-    palette.setColor(HintLabel->foregroundRole(), m_unsaved && m_unsaved->Pending()
-                                                      ? QColor(Qt::red)
-                                                      : QApplication::palette(HintLabel).color(HintLabel->foregroundRole()));
-    HintLabel->setPalette(palette);
+    QColor color = ToQColor(m_scheme.TextColor);
+    if (m_unsaved && m_unsaved->Pending())
+        color = InkShowsOn(ToQColor(m_scheme.BackColor)) ? QColor(0xb0, 0x00, 0x00) : QColor(0xff, 0x80, 0x80);
+    if (color.isValid()) {
+        QPalette palette = HintLabel->palette();
+        palette.setColor(QPalette::WindowText, color);
+        HintLabel->setPalette(palette);
+    }
     HintLabel->setText(StatusReason());
 }
 
