@@ -4,12 +4,15 @@
 #include "app/kavio_form.h"
 
 #include "app/outside_changes.h"
+#include "app/unsaved_text.h"
 
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "base/trace.h"
+#include "controls/command_images.h"
 #include "controls/cute_splitter.h"
+#include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
@@ -20,6 +23,7 @@
 #include "storage/book_list.h"
 #include "storage/page_list.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -63,6 +67,9 @@ void TKavioForm::cPageListChangeIndex()
         return;
     m_playSound->Play("OnTurnOver");
     const std::string path = m_pageList->GetFullPath(page.FileName);
+    // Text of the page shown now that could not be written goes somewhere before the pad
+    // shows another page.
+    m_unsaved->BeforeLeaving(path);
     m_activePage->Page = nullptr;
     if (!m_pageList->Trusted().Contains(path)) {
         ShowUnreadablePage(page, path,
@@ -84,6 +91,7 @@ void TKavioForm::cPageListChangeIndex()
     SetPadState(TPadState::Editable);
     try {
         m_activePage->Load(page);
+        m_unsaved->Shown(path);
     } catch (const std::exception& e) {
         m_activePage->Page = nullptr;
         ShowUnreadablePage(page, path, QString::fromStdString(e.what()));
@@ -96,7 +104,28 @@ void TKavioForm::SetPadState(TPadState state, const QString& reason)
     MemoPad->setReadOnly(state != TPadState::Editable);
     MemoPad->setVisible(state != TPadState::Hidden);
     m_padReason = state == TPadState::Editable ? QString() : reason;
-    HintLabel->setText(m_padReason);
+    ShowStatusReason();
+}
+
+QString TKavioForm::StatusReason() const
+{
+    const QString unsaved = m_unsaved ? m_unsaved->StatusText() : QString();
+    return unsaved.isEmpty() ? m_padReason : unsaved;
+}
+
+// Text that is not saved is told in red, so that it is seen among the passing hints: a dark red
+// on a light scheme, a light one on a dark scheme. Otherwise the hint has the scheme's text colour.
+void TKavioForm::ShowStatusReason()
+{
+    QColor color = ToQColor(m_scheme.TextColor);
+    if (m_unsaved && m_unsaved->Pending())
+        color = InkShowsOn(ToQColor(m_scheme.BackColor)) ? QColor(0xb0, 0x00, 0x00) : QColor(0xff, 0x80, 0x80);
+    if (color.isValid()) {
+        QPalette palette = HintLabel->palette();
+        palette.setColor(QPalette::WindowText, color);
+        HintLabel->setPalette(palette);
+    }
+    HintLabel->setText(StatusReason());
 }
 
 // What could be read of the file is shown, so that the user can see and copy it; it is never
@@ -161,8 +190,9 @@ void TKavioForm::MemoPadChange()
     cPageList->viewport()->update();
 }
 
-// A page file that went away while its page was open is not silently left unwritten: the user
-// is asked once whether to write it anew; otherwise the page turns read-only.
+// A write that fails leaves the text in the pad in the hands of TUnsavedText, which says so and
+// writes it again; the caller still learns of the failure (EPageNotSaved), so that a client is
+// never answered as if its text had been saved.
 void TKavioForm::SaveActivePage()
 {
     if (m_activePage->Loading || !m_activePage->Page)
@@ -170,12 +200,37 @@ void TKavioForm::SaveActivePage()
     // The text typed here after another program changed the file goes into a page of its own.
     if (m_outside->ConflictPending())
         return;
+    const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
+    const std::string title = m_activePage->Page->Title;
+    const uint8_t priority = m_activePage->Page->Priority;
+    TPageWrite written;
+    try {
+        written = WriteActivePage();
+    } catch (const std::exception& e) {
+        m_unsaved->Failed(path, title, priority, QString::fromUtf8(e.what()));
+        throw EPageNotSaved(e.what());
+    }
+    if (written == TPageWrite::Written)
+        m_unsaved->Saved();
+    else if (written == TPageWrite::Declined)
+        m_unsaved->Forget();
+}
+
+// A page file that went away while its page was open is not silently left unwritten: the user
+// is asked once whether to write it anew; otherwise the page turns read-only. When its book's
+// file went with it, the book was removed (here or on another machine) while the page was being
+// written: the text is kept as a page of the first book instead.
+TKavioForm::TPageWrite TKavioForm::WriteActivePage()
+{
+    // Inside the pad's change notification a new page waits for the notification to end;
+    // otherwise it is made now, so that a client hears of success only once its text is on disk.
+    const auto when = m_inPadChange ? TOutsideChanges::TWhen::Soon : TOutsideChanges::TWhen::Now;
     if (m_activePage->FileExists()) {
         try {
             m_activePage->Save();
         } catch (const EPageConflict&) {
-            m_outside->PageConflict();
-            return;
+            m_outside->PageConflict(when);
+            return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
         } catch (const EOutsideTrustedFolders& e) {
             // The file was replaced by a link to elsewhere since it was read: the page turns
             // read-only, with the text still in the pad to be copied, and the user is told once.
@@ -183,6 +238,10 @@ void TKavioForm::SaveActivePage()
             SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + QString::fromStdString(e.what()));
             throw;
         }
+    } else if (m_pageList->Book() && !fs::FileExists(m_pageList->SyncedPath()) && m_bookList->Count() > 1 &&
+               m_pageList->Book() != &m_bookList->Books(0)) {
+        m_outside->KeepInFirstBook(when);
+        return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
     } else {
         const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
         if (!ConfirmYesNo(QStringLiteral("ページファイルが見つかりません。削除されたか移動されたようです。\n%1\n\n"
@@ -192,11 +251,12 @@ void TKavioForm::SaveActivePage()
             m_activePage->Page = nullptr;
             SetPadState(TPadState::ReadOnly,
                         QStringLiteral("読み取り専用: ページファイルが見つかりません: ") + FromCp(path));
-            return;
+            return TPageWrite::Declined;
         }
         m_activePage->Save(TMissingPageFile::Create);
     }
     MemoPad->SetModified(false);
+    return TPageWrite::Written;
 }
 
 void TKavioForm::ImportTextFile(const std::string& path)

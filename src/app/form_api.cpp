@@ -4,6 +4,7 @@
 #include "app/kavio_form.h"
 
 #include "api/api_protocol.h"
+#include "app/unsaved_text.h"
 
 #include "config/globals.h"
 #include "controls/memo_pad/memo_pad.h"
@@ -124,6 +125,9 @@ void TKavioForm::ReloadBook()
 
 void TKavioForm::ReloadPage()
 {
+    // Read anew, the page would lose the text that could not be written to it.
+    if (!m_unsaved->StatusText().isEmpty())
+        throw EKavioError(m_unsaved->StatusText().toStdString());
     if (m_activePage->Page)
         m_activePage->Load(*m_activePage->Page, TPageLoad::Reread);
 }

@@ -5,6 +5,7 @@
 #include "app/kavio_form.h"
 
 #include "api/api_server.h"
+#include "app/unsaved_text.h"
 #include "controls/cute_splitter.h"
 #include "controls/drop_target.h"
 #include "controls/find_bar.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -325,12 +327,20 @@ QWidget* TKavioForm::BuildPadPanel()
     m_vSplitter->SetNeighbour(ClipFileList);
 
     connect(MemoPad, &TEditorExMain::changed, this, [this](const void*) {
-        if (m_created && !m_destroyed && !m_padEditFromApi)
-            Safely([this] { MemoPadChange(); });
+        if (!m_created || m_destroyed || m_padEditFromApi)
+            return;
+        const QScopedValueRollback<bool> inChange(m_inPadChange, true);
+        Safely([this] {
+            try {
+                MemoPadChange();
+            } catch (const EPageNotSaved&) {
+                // The status line says so, and the text is written again: no box per key.
+            }
+        });
     });
     connect(MemoPad, &TEditorExMain::aboveUrl, this,
             [this](const QString& token) { HintLabel->setText(token); });
-    connect(MemoPad, &TEditorExMain::leaveUrl, this, [this] { HintLabel->clear(); });
+    connect(MemoPad, &TEditorExMain::leaveUrl, this, [this] { ShowStatusReason(); });
     connect(MemoPad, &TEditorExMain::unencodableReplaced, this, [this] {
         HintLabel->setText(QStringLiteral("保存できない文字は「?」に置き換えました。"));
     });

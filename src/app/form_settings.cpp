@@ -269,6 +269,7 @@ void TKavioForm::ApplyScheme(const std::string& path)
     for (QWidget* label : {static_cast<QWidget*>(TimerLabel), static_cast<QWidget*>(LengthInfo),
                            static_cast<QWidget*>(CaretInfo), static_cast<QWidget*>(HintLabel)})
         SetWidgetColor(label, QPalette::WindowText, text);
+    ShowStatusReason();  // an unsaved page's hint keeps its red
     // 7.-8. The memo pad's bars and line marks.
     MemoPad->SetBarColors(ToQColor(m_scheme.BarBackColor), ToQColor(m_scheme.BarColor));
     MemoPad->SetRulerMarkColor(ToQColor(m_scheme.RulerMark));

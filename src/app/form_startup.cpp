@@ -7,6 +7,7 @@
 #include "api/api_server.h"
 #include "app/first_frame.h"
 #include "app/outside_changes.h"
+#include "app/unsaved_text.h"
 #include "config/autostart_entry.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
@@ -132,6 +133,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         return false;
     }
     m_activePage = std::make_unique<TActivePage>(*m_pageList, *MemoPad, *this);
+    m_unsaved = new TUnsavedText(*this);
     m_created = true;
     StartupStep("library-read");
     ReportLoadProblems(m_bookList->LoadProblems());
@@ -181,13 +183,18 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     m_playSound->SkipNext = false;
     m_initialized = true;
     ReportLoadProblems({});
+    m_unsaved->ReportRecovered();
     return true;
 }
 
+// Text that could not be written is asked about on every way of closing; the exit command's
+// own question comes only when there is none.
 bool TKavioForm::FormCloseQuery()
 {
     bool close = true;
-    if (m_settings.ExitRequested && m_settings.AppCloseQuery && !m_shuttingDown)
+    if (m_unsaved && m_unsaved->Pending() && !m_shuttingDown)
+        close = m_unsaved->MayQuit();
+    else if (m_settings.ExitRequested && m_settings.AppCloseQuery && !m_shuttingDown)
         close = ConfirmYesNo(QStringLiteral("Kavioを終了しますか？"), this);
     m_settings.ExitRequested = false;
     return close;
@@ -249,6 +256,8 @@ void TKavioForm::FormDestroy()
 {
     if (m_destroyed || !m_created)
         return;
+    // Text not written yet is written now, or into a recovery file (no one may be there to ask).
+    Safely([this] { m_unsaved->AtShutDown(); });
     m_destroyed = true;
     m_clock->stop();
     TraceSeparator();

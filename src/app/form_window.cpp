@@ -421,7 +421,7 @@ bool TKavioForm::event(QEvent* event)
 void TKavioForm::UpdateHint(const QString& hint)
 {
     const QString text = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
-    HintLabel->setText(text.isEmpty() ? m_padReason : text);
+    HintLabel->setText(text.isEmpty() ? StatusReason() : text);
 }
 
 void TKavioForm::resizeEvent(QResizeEvent* event)

@@ -56,6 +56,7 @@ class TEllipsisLabel;
 class TFindBar;
 class TFirstFrame;
 class TOutsideChanges;
+class TUnsavedText;
 class TLibrarySearchDialog;
 class TGradientLabel;
 class TIndexListBox;
@@ -86,6 +87,8 @@ class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public
     Q_OBJECT
     // Follows changes other programs make to the open files (outside_changes.cpp).
     friend class TOutsideChanges;
+    // Keeps text that could not be written (unsaved_text.cpp).
+    friend class TUnsavedText;
 
 public:
     // `sound` plays the event sounds; null for the desktop's sound library. `hotkeys` takes the
@@ -165,6 +168,11 @@ public:
     bool PageEditable() const;
     // The reason the pad cannot be edited, as the status line shows it; empty while it can.
     QString PadStateReason() const { return m_padReason; }
+    // What the status line shows when no hint is under the mouse: that typed text is not saved,
+    // or why the pad cannot be edited.
+    QString StatusReason() const;
+    void ShowStatusReason();
+    TUnsavedText& UnsavedText() const { return *m_unsaved; }
     void ImportTextFile(const std::string& path);
     // Files dropped on the editor: one file replaces the text after a question (or is imported
     // when the answer is No); several are imported in order.
@@ -368,6 +376,9 @@ private:
     void ShowUnreadablePage(const TPageData& page, const std::string& path, const QString& reason);
     // Throws the reason when the pad cannot be edited now.
     void RequireEditablePage() const;
+    // SaveActivePage without the keeping of text that could not be written: where the text went.
+    enum class TPageWrite { Written, Later, Declined };
+    TPageWrite WriteActivePage();
     // Files the library or a book could not read: collected and shown in one box that does not
     // hold the window up, once the window is shown.
     void ReportLoadProblems(const std::vector<TLoadProblem>& problems);
@@ -471,6 +482,8 @@ private:
     std::string m_lastFirstLine;
     QString m_padReason;
     TOutsideChanges* m_outside = nullptr;
+    TUnsavedText* m_unsaved = nullptr;
+    bool m_inPadChange = false;  // the memo pad's change notification is being handled
     TDesktopAppearance* m_appearance = nullptr;
     // The log-on entry the preferences dialog switches; null where it has no folder.
     std::shared_ptr<const TAutostartEntry> m_autostart;

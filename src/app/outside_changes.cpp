@@ -1,6 +1,7 @@
 #include "app/outside_changes.h"
 
 #include "app/kavio_form.h"
+#include "app/unsaved_text.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
 #include "controls/index_list_box.h"
@@ -8,6 +9,7 @@
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/file_watch.h"
 #include "desktop/play_sound.h"
+#include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace kavio::qt {
 TOutsideChanges::TOutsideChanges(TKavioForm& form)
@@ -26,6 +29,13 @@ TOutsideChanges::TOutsideChanges(TKavioForm& form)
     connect(m_watch, &TFileWatch::changed, this, [this](const std::string& path) {
         m_form.Safely([this, &path] { fileChanged(path); });
     });
+}
+
+void TOutsideChanges::SetSameTimeSeconds(double seconds)
+{
+    m_sameTimeSeconds = seconds;
+    m_form.m_bookList->SetSameTimeSeconds(seconds);
+    m_form.m_pageList->SetSameTimeSeconds(seconds);
 }
 
 void TOutsideChanges::Rewatch()
@@ -53,18 +63,23 @@ void TOutsideChanges::fileChanged(const std::string& path)
     }
     TPageList& pages = *m_form.m_pageList;
     if (pages.Book() && path == pages.SyncedPath()) {
+        // A book file removed elsewhere is not read (that would make it anew, empty): the
+        // library's change says whether the book was removed.
+        if (!fs::FileExists(path))
+            return;
         if (pages.ChangedOutside() || !ConflictCopies(path).empty())
             BookJoined();
         return;
     }
     TActivePage& active = *m_form.m_activePage;
-    if (!active.Page || path != pages.GetFullPath(active.Page->FileName) || m_conflictPending ||
+    if (!active.Page || path != pages.GetFullPath(active.Page->FileName) || ConflictPending() ||
         active.Loading || !active.ChangedOutside() || !fs::FileExists(path))
         return;
     // A version from elsewhere that comes soon after a write here was most likely made at the
     // same time, not on top of ours: a synchronisation engine may even have replaced ours with
-    // it. Both are kept then; otherwise it is simply the newer page.
-    if (active.SecondsSinceWrite() < m_sameTimeSeconds)
+    // it. Both are kept then, as they are when text typed here is not saved yet; otherwise it
+    // is simply the newer page.
+    if (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.m_unsaved->PagePath() == path)
         PageConflict();
     else
         reloadPageInPlace();
@@ -99,27 +114,78 @@ void TOutsideChanges::reloadPageInPlace()
     Rewatch();
 }
 
-void TOutsideChanges::PageConflict()
+TOutsideChanges::TKeptPage TOutsideChanges::ActivePageNow() const
 {
-    if (m_conflictPending)
+    const TPageData& page = *m_form.m_activePage->Page;
+    return {m_form.m_pageList->GetFullPath(page.FileName), page.Title, page.Priority, m_form.MemoPad->TextCp()};
+}
+
+TOutsideChanges::TKeptPage TOutsideChanges::ConflictPageNow() const
+{
+    const TPageList& pages = *m_form.m_pageList;
+    return {pages.Book() ? pages.GetFullPath(m_conflictFile) : std::string(), m_conflictTitle, 3, m_conflictText};
+}
+
+void TOutsideChanges::PageConflict(TWhen when)
+{
+    if (ConflictPending())
         return;
     TPageData* page = m_form.m_activePage->Page;
     if (!page)
         return;
     // Taken now: a book or library read back before the new page is made shows the page from
     // its file, and the text typed here would be gone from the pad.
-    m_conflictPending = true;
+    m_pending = TPending::Conflict;
     m_conflictText = m_form.MemoPad->TextCp();
     m_conflictFile = page->FileName;
     m_conflictTitle = page->Title;
-    QTimer::singleShot(0, this, [this] { m_form.Safely([this] { keepBothVersions(); }); });
+    if (when == TWhen::Now)
+        keepBothVersions();
+    else
+        QTimer::singleShot(0, this, [this] { runPending(); });
+}
+
+void TOutsideChanges::KeepInFirstBook(TWhen when)
+{
+    if (ConflictPending() || !m_form.m_activePage->Page)
+        return;
+    m_pending = TPending::FirstBook;
+    m_kept = ActivePageNow();
+    if (when == TWhen::Now) {
+        m_pending = TPending::None;
+        keepInFirstBook(std::exchange(m_kept, {}));
+    } else {
+        QTimer::singleShot(0, this, [this] { runPending(); });
+    }
+}
+
+// What waited for the pad's change notification to end. A failure leaves the text with
+// TUnsavedText: the pad still shows it, as no page was made.
+void TOutsideChanges::runPending()
+{
+    const TPending pending = m_pending;
+    const TKeptPage kept = pending == TPending::FirstBook ? std::exchange(m_kept, {})
+                                                          : ConflictPageNow();
+    try {
+        if (pending == TPending::Conflict) {
+            keepBothVersions();
+        } else if (pending == TPending::FirstBook) {
+            m_pending = TPending::None;
+            keepInFirstBook(kept);
+        }
+    } catch (const std::exception& e) {
+        m_pending = TPending::None;
+        if (!m_form.m_destroyed && !kept.Path.empty())
+            m_form.m_unsaved->Failed(kept.Path, kept.Title, kept.Priority, QString::fromUtf8(e.what()));
+        ShowErrorBox(QString::fromUtf8(e.what()), &m_form);
+    }
 }
 
 // The other version stays in the page file and is shown; what was typed here goes into a new
 // page right after it.
 void TOutsideChanges::keepBothVersions()
 {
-    m_conflictPending = false;
+    m_pending = TPending::None;
     const std::string text = std::exchange(m_conflictText, {});
     if (m_form.m_destroyed || !m_form.m_pageList->Book())
         return;
@@ -133,10 +199,60 @@ void TOutsideChanges::keepBothVersions()
     m_form.m_playSound->SkipNext = true;
     // The new page comes after this one (last when the page left the book meanwhile); the page
     // list's notifications then show this page again, read from its file.
-    pages.NewPage(text, index < 0 ? -1 : index + 1, title);
+    try {
+        pages.NewPage(text, index < 0 ? -1 : index + 1, title);
+    } catch (...) {
+        m_form.m_playSound->SkipNext = false;
+        throw;
+    }
     m_form.m_playSound->SkipNext = false;
+    m_form.m_unsaved->Saved();
     m_form.HintLabel->setText(QStringLiteral("ほかのプログラムがこのページを書き換えたため、ここで入力した内容は「%1」に保存しました。")
                                   .arg(FromCp(title)));
+    Rewatch();
+}
+
+void TOutsideChanges::keepInFirstBook(const TKeptPage& page)
+{
+    TBookList& books = *m_form.m_bookList;
+    TPageList& open = *m_form.m_pageList;
+    if (m_form.m_destroyed || books.Count() == 0)
+        return;
+    TBookData& first = books.Books(0);
+    std::unique_ptr<TPageList> other;
+    TPageList* list = &open;
+    if (open.Book() != &first) {
+        other = std::make_unique<TPageList>(&books);
+        other->LoadBook(&first);
+        list = other.get();
+    }
+    int index = -1;
+    if (fs::FileExists(page.Path)) {
+        for (int i = 0; i < list->Count() && index < 0; ++i)
+            if (list->GetFullPathOf(i) == page.Path)
+                index = i;
+        if (index < 0) {
+            auto record = std::make_unique<TPageData>();
+            record->FileName = list->GetStoredName(page.Path);
+            record->Title = page.Title;
+            record->Priority = page.Priority;
+            index = list->InsertPage(-1, std::move(record));
+        }
+    } else {
+        index = list->NewPage(page.Text, -1, page.Title);
+    }
+    if (other) {
+        other.reset();
+        // The removed book is let go: opening the first book must not write its file anew.
+        open.SetBook(nullptr);
+    }
+    if (m_form.m_unsaved->PagePath() == page.Path)
+        m_form.m_unsaved->Saved();
+    m_form.cBookList->SetItemIndex(0);
+    m_form.cBookListChangeIndex();
+    m_form.cPageList->SetItemIndex(index);
+    m_form.HintLabel->setText(QStringLiteral("ブックがほかで削除されたため、書き込み中のページを「%1」ブックに残しました。")
+                                  .arg(FromCp(first.Title)));
     Rewatch();
 }
 
@@ -184,6 +300,14 @@ void TOutsideChanges::reloadLibrary()
         return;
     const TBookData* open = m_form.m_pageList->Book();
     const std::string name = open ? open->FileName : std::string();
+    // A page written here within the same few seconds (or with text not saved yet) was written
+    // without the other side knowing: if its book was removed there, the page stays, in the
+    // first book.
+    std::optional<TKeptPage> writing;
+    const TActivePage& active = *m_form.m_activePage;
+    if (open && active.Page && !active.Loading &&
+        (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.m_unsaved->Pending()))
+        writing = ActivePageNow();
     m_form.m_reloadingLibrary = true;
     try {
         // Written first: joins this side's changes with the other's (see reloadBook).
@@ -193,6 +317,11 @@ void TOutsideChanges::reloadLibrary()
     } catch (...) {
         m_form.m_reloadingLibrary = false;
         throw;
+    }
+    if (writing && open && !m_form.m_pageList->Book()) {
+        m_form.m_reloadingLibrary = false;
+        keepInFirstBook(*writing);
+        return;
     }
     int index = 0;
     for (int i = 0; i < books.Count(); ++i)

@@ -43,6 +43,13 @@ QMessageBox* MakeBox(const QString& message, QWidget* parent, int helpContext)
     return box;
 }
 
+// The notices open now, by group.
+QHash<QString, QPointer<QMessageBox>>& OpenNotices()
+{
+    static QHash<QString, QPointer<QMessageBox>> open;
+    return open;
+}
+
 }  // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent, int helpContext)
@@ -66,7 +73,7 @@ void ShowErrorNotice(const QString& message, QWidget* parent, const QString& gro
         ShowErrorBox(message, parent, helpContext);
         return;
     }
-    static QHash<QString, QPointer<QMessageBox>> open;
+    QHash<QString, QPointer<QMessageBox>>& open = OpenNotices();
     if (!group.isEmpty()) {
         if (QMessageBox* box = open.value(group); box && box->isVisible()) {
             const int earlier = box->property("earlier").toInt() + 1;
@@ -86,6 +93,12 @@ void ShowErrorNotice(const QString& message, QWidget* parent, const QString& gro
     box->show();
     if (!group.isEmpty())
         open.insert(group, box);
+}
+
+void CloseErrorNotice(const QString& group)
+{
+    if (QMessageBox* box = OpenNotices().take(group))
+        box->close();
 }
 
 void EndSessionBoxes()

@@ -21,6 +21,8 @@ void ShowErrorBox(const QString& message, QWidget* parent = nullptr, int helpCon
 // so a stream of failures never piles up windows.
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group = QString(),
                      int helpContext = -1);
+// Closes the open notice of `group`, if there is one: what it told of is over.
+void CloseErrorNotice(const QString& group);
 
 // From the moment the program is asked to end (a signal, the session ending) no box waits for a
 // user any more: boxes already open are closed, and later errors are written to the standard

@@ -160,7 +160,10 @@ void TActivePage::Save(TMissingPageFile missing)
     // is written.
     // A file changed elsewhere since it was read here (a synchronised folder, another editor)
     // is never written over: the owner keeps both versions. The stamp is taken before the
-    // header is read, so a change in between is found too.
+    // header is read, so a change in between is found too. Another Kavio writing in the same
+    // folder holds the folder's lock for its check and write as this one does, so its write
+    // lands either before this check (and is found) or after this write (and finds this one).
+    const fs::FolderLock lock(fs::ExtractFilePath(path));
     const std::string current = fs::FileStamp(path);
     TPageDetails details;
     if (!details.LoadHeader(path))

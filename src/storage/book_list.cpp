@@ -37,6 +37,7 @@ void TBookList::Relocate(const std::string& personalDir)
     if (m_pageList)
         m_pageList->CloseBook();
     m_personalDir = fs::IncludeTrailingDelimiter(personalDir);
+    m_recentNames.Clear();
     m_trusted.SetPersonalFolder(m_personalDir);
     LoadFromFile(ListFileName());
 }
@@ -190,29 +191,36 @@ void TBookList::SaveToFile(const std::string& path)
     lines.reserve(m_items.size());
     for (const auto& item : m_items)
         lines.push_back(item->FileName);
+    const Lines ours = lines;
     // A list changed elsewhere since it was read here is joined with ours (see TPageList).
     const bool synced = path == ListFileName();
     bool joined = false;
-    if (synced) {
-        const std::string stamp = fs::FileStamp(path);
-        if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
-            try {
-                const Lines merged = MergeNames(m_syncedNames, lines, ListNames(path));
-                joined = merged != lines;
-                lines = merged;
-            } catch (const std::exception&) {
-                // A list that cannot be read is replaced by the list as it is here.
+    {
+        // Held from the comparison to the new stamp: see TActivePage::Save.
+        const fs::FolderLock lock(fs::ExtractFilePath(path));
+        if (synced) {
+            const std::string stamp = fs::FileStamp(path);
+            if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
+                try {
+                    const Lines theirs = ListNames(path);
+                    const Lines merged = MergeNames(JoinBase(m_syncedNames, theirs), lines, theirs);
+                    joined = merged != lines;
+                    lines = merged;
+                } catch (const std::exception&) {
+                    // A list that cannot be read is replaced by the list as it is here.
+                }
             }
         }
-    }
-    // Unchanged, the list is not written again (see TBookDetails::SaveToFile).
-    fs::WriteFileAtomicIfChanged(path, JoinLines(lines));
-    if (synced) {
-        m_syncedStamp = fs::FileStamp(path);
-        m_syncedBytes = ListFileBytes(path);
-        m_outsideChangePending = m_outsideChangePending || joined;
-        if (!m_outsideChangePending)
-            m_syncedNames = lines;
+        // Unchanged, the list is not written again (see TBookDetails::SaveToFile).
+        fs::WriteFileAtomicIfChanged(path, JoinLines(lines));
+        if (synced) {
+            m_recentNames.Written(m_syncedNames, ours);
+            m_syncedStamp = fs::FileStamp(path);
+            m_syncedBytes = ListFileBytes(path);
+            m_outsideChangePending = m_outsideChangePending || joined;
+            if (!m_outsideChangePending)
+                m_syncedNames = lines;
+        }
     }
     if (joined && OnOutsideChange) {
         TNotifyEvent handler = OnOutsideChange;

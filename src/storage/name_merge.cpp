@@ -9,6 +9,10 @@ namespace kavio {
 
 Lines MergeNames(const Lines& base, const Lines& ours, const Lines& theirs)
 {
+    if (ours == base)
+        return theirs;
+    if (theirs == base)
+        return ours;
     const std::set<std::string> inBase(base.begin(), base.end());
     const std::set<std::string> inOurs(ours.begin(), ours.end());
     const std::set<std::string> inTheirs(theirs.begin(), theirs.end());
@@ -40,6 +44,52 @@ Lines MergeNames(const Lines& base, const Lines& ours, const Lines& theirs)
         taken.insert(name);
     }
     return merged;
+}
+
+void TRecentNames::Written(const Lines& before, const Lines& after, TClock::time_point now)
+{
+    const std::set<std::string> inBefore(before.begin(), before.end());
+    const std::set<std::string> inAfter(after.begin(), after.end());
+    for (const std::string& name : after)
+        if (!inBefore.count(name)) {
+            m_added[name] = now;
+            m_removed.erase(name);
+        }
+    for (const std::string& name : before)
+        if (!inAfter.count(name)) {
+            m_removed[name] = now;
+            m_added.erase(name);
+        }
+    // What is past the window is of no more use.
+    for (auto* changes : {&m_added, &m_removed})
+        std::erase_if(*changes, [&](const auto& change) { return now - change.second >= m_window; });
+}
+
+bool TRecentNames::Recent(const std::map<std::string, TClock::time_point>& changes, const std::string& name,
+                          TClock::time_point now) const
+{
+    const auto change = changes.find(name);
+    return change != changes.end() && now - change->second < m_window;
+}
+
+Lines TRecentNames::BaseFor(const Lines& written, const Lines& theirs,
+                            const std::function<bool(const std::string&)>& stillThere, TClock::time_point now) const
+{
+    const std::set<std::string> inTheirs(theirs.begin(), theirs.end());
+    Lines base;
+    for (const std::string& name : written)
+        if (inTheirs.count(name) || !Recent(m_added, name, now) || !stillThere(name))
+            base.push_back(name);
+    for (const std::string& name : theirs)
+        if (Recent(m_removed, name, now) && std::find(base.begin(), base.end(), name) == base.end())
+            base.push_back(name);
+    return base;
+}
+
+void TRecentNames::Clear()
+{
+    m_added.clear();
+    m_removed.clear();
 }
 
 std::vector<std::string> ConflictCopies(const std::string& path)

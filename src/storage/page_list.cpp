@@ -369,30 +369,37 @@ void TPageList::SaveToFile(const std::string& path)
     details.Body.reserve(m_items.size());
     for (const auto& item : m_items)
         details.Body.push_back(item->FileName);
+    const Lines ours = details.Body;
     // A book file changed elsewhere since it was read here (a synchronised folder): both lists
     // are joined, so no page added or removed there is lost by this write.
     const bool synced = path == m_syncedPath;
     bool joined = false;
-    if (synced) {
-        const std::string stamp = fs::FileStamp(path);
-        if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
-            try {
-                const Lines merged = MergeNames(m_syncedNames, details.Body, TBookDetails(path).Body);
-                joined = merged != details.Body;
-                details.Body = merged;
-            } catch (const std::exception&) {
-                // A book file that cannot be read is replaced by the list as it is here.
+    {
+        // Held from the comparison to the new stamp: see TActivePage::Save.
+        const fs::FolderLock lock(fs::ExtractFilePath(path));
+        if (synced) {
+            const std::string stamp = fs::FileStamp(path);
+            if (!stamp.empty() && (m_outsideChangePending || stamp != m_syncedStamp)) {
+                try {
+                    const Lines theirs = TBookDetails(path).Body;
+                    const Lines merged = MergeNames(JoinBase(m_syncedNames, theirs), details.Body, theirs);
+                    joined = merged != details.Body;
+                    details.Body = merged;
+                } catch (const std::exception&) {
+                    // A book file that cannot be read is replaced by the list as it is here.
+                }
             }
         }
-    }
-    details.SaveToFile(path);
-    if (synced) {
-        m_syncedStamp = fs::FileStamp(path);
-        m_syncedBytes = ListFileBytes(path);
-        m_outsideChangePending = m_outsideChangePending || joined;
-        // Until the book is read back, the names from before stay the base of the next join.
-        if (!m_outsideChangePending)
-            m_syncedNames = details.Body;
+        details.SaveToFile(path);
+        if (synced) {
+            m_recentNames.Written(m_syncedNames, ours);
+            m_syncedStamp = fs::FileStamp(path);
+            m_syncedBytes = ListFileBytes(path);
+            m_outsideChangePending = m_outsideChangePending || joined;
+            // Until the book is read back, the names from before stay the base of the next join.
+            if (!m_outsideChangePending)
+                m_syncedNames = details.Body;
+        }
     }
     TimerStop("ブック書き込み時間");
     if (joined && OnOutsideChange) {

@@ -147,6 +147,15 @@ bool TPBBase::JoinConflictCopiesOf(const std::string& path,
     return added;
 }
 
+bool TPBBase::FileThere(const std::string& name) const
+{
+    try {
+        return fs::FileExists(GetFullPath(name));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TPBBase::CheckIndex(int index) const
 {
     if (index < 0 || index >= Count())

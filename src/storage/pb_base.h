@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/name_merge.h"
 #include "storage/page_data.h"
 
 #include <functional>
@@ -65,6 +66,14 @@ public:
     std::string GetFullPathOf(int index) const;
     void SetTitle(int index, const std::string& title);
 
+    // How soon after a write here a version of the file from elsewhere counts as made at the
+    // same time, without this write (see TRecentNames).
+    void SetSameTimeSeconds(double seconds)
+    {
+        m_recentNames.SetWindow(std::chrono::duration_cast<TRecentNames::TClock::duration>(
+            std::chrono::duration<double>(seconds)));
+    }
+
     // The files that could not be read by the last LoadFromFile.
     const std::vector<TLoadProblem>& LoadProblems() const { return m_loadProblems; }
 
@@ -82,8 +91,18 @@ protected:
                               const std::function<std::vector<std::string>(const std::string&)>& readNames,
                               const std::function<std::unique_ptr<TPBDataBase>(const std::string&)>& makeRecord);
 
+    // The base of the join of a list file changed elsewhere: what was last written or read
+    // here, less what the other side may not have seen yet.
+    Lines JoinBase(const Lines& synced, const Lines& theirs) const
+    {
+        return m_recentNames.BaseFor(synced, theirs,
+                                     [this](const std::string& name) { return FileThere(name); });
+    }
+    bool FileThere(const std::string& name) const;
+
     std::vector<std::unique_ptr<TPBDataBase>> m_items;
     std::vector<TLoadProblem> m_loadProblems;
+    TRecentNames m_recentNames;
 
 private:
     int m_updateCount = 0;

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -376,6 +379,52 @@ TEST_F(ActivePageTest, FailedWriteKeepsTheOldFileAndTheModifiedFlag)
     for (const auto& entry : std::filesystem::directory_iterator(dir / "book"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"page.memo"}));
+}
+
+// Catches two Kavio programs writing one page in the same moment: each compared the file's
+// stamp, found it unchanged and replaced the file, so the first write vanished under the second
+// and its sender had been told it was saved. Another writer holding the folder's lock (here a
+// child process that replaces the page meanwhile) is waited for, and its version is found and
+// kept: the write here is refused as a conflict instead of going over it.
+TEST_F(ActivePageTest, AnotherWriterInTheFolderIsWaitedForAndNotWrittenOver)
+{
+    WriteRaw(PagePath(), Crlf({kMarker, "Title=x", "[EOH]", "base"}));
+    active.Load(page);
+    const std::string theirs = Crlf({kMarker, "Title=x", "[EOH]", "written by the other program"});
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            const fs::FolderLock lock(dir / "book/");
+            const char byte = lock.Locked() ? 1 : 0;
+            [[maybe_unused]] const ssize_t sent = write(ready[1], &byte, 1);
+            usleep(300 * 1000);
+            fs::WriteFileAtomic(PagePath(), theirs);
+        }
+        _exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+    memo.lines = {"typed here"};
+    memo.modified = true;
+    EXPECT_THROW(active.Save(), EPageConflict);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(ReadRaw(PagePath()), theirs);
+    EXPECT_TRUE(memo.modified);
+    EXPECT_TRUE(active.ChangedOutside());
+
+    // The lock is the process's own: taken again inside itself, it is there at once.
+    const auto began = std::chrono::steady_clock::now();
+    const fs::FolderLock outer(dir / "book/");
+    const fs::FolderLock inner(dir / "book/");
+    EXPECT_TRUE(outer.Locked() && inner.Locked());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
 }
 
 // Catches a page that is the open book's file or the settings file being shown and then written

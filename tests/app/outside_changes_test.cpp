@@ -5,8 +5,10 @@
 
 #include "form_fixture.h"
 
+#include "api/kavio_api.h"
 #include "app/outside_changes.h"
 #include "desktop/file_watch.h"
+#include "storage/book_details.h"
 
 #include <cstdio>
 
@@ -27,6 +29,16 @@ void ReplaceByRename(const std::string& path, const std::string& bytes)
 std::string PageBytes(const std::string& title, const std::string& text)
 {
     return "; Kavio Page File\r\nTitle=" + title + "\r\nPriority=3\r\n[EOH]\r\n" + text + "\r\n";
+}
+
+// The index of the page of `book` (a book file) whose body is `body`, or -1.
+int ListedWithBody(const std::string& folder, const std::string& book, const Lines& body)
+{
+    const Lines names = TBookDetails(book).Body;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (kavio::test::Exists(folder + names[i]) && BodyOf(folder + names[i]) == body)
+            return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
@@ -183,6 +195,85 @@ private slots:
         QCOMPARE(m_form->BookList().GetTitle(0), std::string("There"));
         QCOMPARE(m_form->PageList().Book()->FileName, open);
         QCOMPARE(m_form->cBookList->ItemIndex(), 1);
+    }
+
+    // Catches a client answered "Successed" while its text was in no file: a SetText that found
+    // the page changed elsewhere made the page for its text only after the answer. That page is
+    // on disk, listed in the book, when the answer comes.
+    void clientTextIsOnDiskBeforeItsAnswer()
+    {
+        Start();
+        Type("base");
+        WriteRaw(PagePath(0), PageBytes("t", "theirs"));
+        TKavioAPI api(*m_form);
+        QCOMPARE(api.Call("SetText", Sj("from a client")).value_or(""), std::string("Successed"));
+        const std::string book = Personal() + m_form->BookList().GetFileName(0);
+        QCOMPARE(ListedWithBody(Personal(), book, Lines{"from a client"}), 1);
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"theirs"});
+    }
+
+    // Catches a page written here while its book was removed on another machine ending in no
+    // book at all: written within the same few seconds, the page stays, in the first book, and
+    // is shown there — also when its file went with the book (then the pad's text is written
+    // anew). A page written long before the removal was seen there, and goes with its book.
+    void bookRemovedElsewhereKeepsThePageWrittenHere_data()
+    {
+        QTest::addColumn<bool>("pageFileGone");
+        QTest::addColumn<bool>("writtenLongBefore");
+        QTest::newRow("page file left") << false << false;
+        QTest::newRow("page file gone too") << true << false;
+        QTest::newRow("written long before") << false << true;
+    }
+    void bookRemovedElsewhereKeepsThePageWrittenHere()
+    {
+        QFETCH(bool, pageFileGone);
+        QFETCH(bool, writtenLongBefore);
+        Start();
+        m_form->Action(QStringLiteral("AddNewBook"))->trigger();
+        QCOMPARE(m_form->BookList().Count(), 2);
+        Type("written here");
+        const std::string page = PagePath(0);
+        const std::string first = Personal() + m_form->BookList().GetFileName(0);
+        const std::string firstName = m_form->BookList().GetFileName(0);
+        if (writtenLongBefore)
+            m_form->OutsideChanges().SetSameTimeSeconds(0);
+        // Over there: the book removed with its page.
+        std::filesystem::remove(Personal() + m_form->BookList().GetFileName(1));
+        if (pageFileGone)
+            std::filesystem::remove(page);
+        ReplaceByRename(Personal() + "BookFileList.lst", firstName + "\r\n");
+        QTRY_COMPARE(m_form->BookList().Count(), 1);
+        QTRY_COMPARE(m_form->cBookList->ItemIndex(), 0);
+        const int listed = ListedWithBody(Personal(), first, Lines{"written here"});
+        if (writtenLongBefore) {
+            QCOMPARE(listed, -1);
+            return;
+        }
+        QVERIFY(listed >= 0);
+        QCOMPARE(m_form->cPageList->ItemIndex(), listed);
+        QCOMPARE(m_form->MemoPad->GetLines(), Lines{"written here"});
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(kavio::test::Exists(Personal() + m_form->BookList().GetFileName(0)), true);
+    }
+
+    // Catches a question that holds every client up, and text that ends in no page, when the
+    // page being typed into and its book file were removed before the library said so: the
+    // text becomes a page of the first book, without asking.
+    void typingIntoAPageWhoseBookFileIsGone()
+    {
+        Start();
+        m_form->Action(QStringLiteral("AddNewBook"))->trigger();
+        Type("first");
+        const std::string first = Personal() + m_form->BookList().GetFileName(0);
+        const std::string removed = Personal() + m_form->BookList().GetFileName(1);
+        std::filesystem::remove(removed);
+        std::filesystem::remove(PagePath(0));
+        Type(" more");
+        QTRY_VERIFY(ListedWithBody(Personal(), first, Lines{"first more"}) >= 0);
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(m_form->cBookList->ItemIndex(), 0);
+        QCOMPARE(m_form->MemoPad->GetLines(), Lines{"first more"});
+        QVERIFY(!kavio::test::Exists(removed));
     }
 
     // A synchronisation engine's copy beside a page is shown on the page's row and becomes a

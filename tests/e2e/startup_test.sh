@@ -33,10 +33,14 @@ for delay in 0.1 0.2 0.3 0.5 0.8 1.2; do
   rm -f "$work/home/Documents/Kavio/Kavio.ini"
   printf '[KavioAPI]\r\nAcceptAPI=0\r\n' > "$work/home/Documents/Kavio/Kavio.ini"
   run "$work/app/kavio" & pid=$!
-  # From the moment the program has its handler (before it, the system ends any program).
+  # From the moment the program has its handler (before it, the system ends any program). Until
+  # the background shell has become the program, it is the shell's handler that shows here.
+  # The program is looked for first, its handler after.
   for _ in $(seq 1 200); do
-    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-    [ -n "$caught" ] && (( (16#$caught >> 14) & 1 )) && break
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" = "$work/app/kavio" ]; then
+      caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$caught" ] && (( (16#$caught >> 14) & 1 )) && break
+    fi
     sleep 0.01
   done
   sleep "$delay"

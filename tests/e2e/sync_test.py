@@ -5,11 +5,16 @@ personal folders. Text set through the first Kavio's API appears in the second's
 both sides of the same page at once ends with both texts in pages of the book on both sides; a
 page and a book added on one side appear on the other.
 
-    sync_test.py KAVIO KAVIOCTL         (under an X server, e.g. from xvfb-run)
+Then, round after round: a book made on both machines at the same moment must be listed on
+both, and a page edited on one machine while its book is deleted on the other must stay listed
+(in the first book) with the text typed there, on both machines.
+
+    sync_test.py KAVIO KAVIOCTL [--rounds N]    (under an X server, e.g. from xvfb-run)
 
 Skips (exit 0 with a message) when syncthing cannot start here.
 """
 
+import argparse
 import json
 import os
 import re
@@ -37,7 +42,12 @@ def wait_for(what, predicate, timeout=20.0):
     return e2e_support.wait_for(what, predicate, timeout, interval=0.2)
 
 
-KAVIO, KAVIOCTL = sys.argv[1], sys.argv[2]
+parser = argparse.ArgumentParser()
+parser.add_argument("kavio")
+parser.add_argument("kavioctl")
+parser.add_argument("--rounds", type=int, default=2)
+ARGS = parser.parse_args()
+KAVIO, KAVIOCTL = ARGS.kavio, ARGS.kavioctl
 WORK = tempfile.mkdtemp(prefix="kavio-sync-")
 
 
@@ -75,6 +85,28 @@ class Side:
         with open(os.path.join(self.personal, ".stignore"), "w") as f:
             f.write("Kavio.ini\n.kavio-tmp.*\n")
         os.makedirs(os.path.join(self.personal, ".stfolder"), exist_ok=True)
+
+    def listed_texts(self):
+        """The bodies of every page a book of the library lists, joined."""
+        texts = []
+        try:
+            for book in self.books():
+                path = os.path.join(self.personal, book)
+                if not os.path.isfile(path):
+                    continue
+                for name in read(path).split("[EOH]\r\n", 1)[-1].split("\r\n"):
+                    page = os.path.join(self.personal, name)
+                    if name and os.path.isfile(page):
+                        texts.append(read(page).split("[EOH]\r\n", 1)[-1])
+        except OSError:
+            return ""
+        return "\n".join(texts)
+
+    def books(self):
+        try:
+            return [b for b in read(os.path.join(self.personal, "BookFileList.lst")).split("\r\n") if b]
+        except OSError:  # between a synchronisation engine's removal and its rename
+            return []
 
     def page_texts(self):
         """The texts of the pages the book lists, as the files hold them."""
@@ -159,7 +191,7 @@ class Side:
                                 timeout=10)
         return result.stdout.decode("cp932", errors="replace").rstrip("\r\n").replace("\r", "\n")
 
-    def key(self, *keys):
+    def key(self, *keys, settle=0.5):
         window = None
         for w in subprocess.run(["xdotool", "search", "--pid", str(self.kavio.pid)], capture_output=True,
                                 text=True).stdout.split():
@@ -171,7 +203,7 @@ class Side:
             fail(f"{self.name}: no window")
         subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys])
-        time.sleep(0.5)
+        time.sleep(settle)
 
 
 def in_step(one, two):
@@ -202,7 +234,14 @@ def main():
         return 0
     one.configure(two)
     two.configure(one)
-    start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # openbox without its own key bindings, which take Ctrl+Alt+Tab for the whole screen.
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        config = re.sub(r"<keybind .*?</keybind>", "", f.read(), flags=re.S)
+    rc = os.path.join(WORK, "rc.xml")
+    with open(rc, "w") as f:
+        f.write(config)
+    start(["openbox", "--sm-disable", "--config-file", rc], stdout=subprocess.DEVNULL,
+          stderr=subprocess.DEVNULL)
     for side in (one, two):
         side.serve()
     wait_for("the Syncthing daemons did not connect", lambda: one.connected(two) and two.connected(one), 60)
@@ -240,8 +279,79 @@ def main():
     print(f"pages of the shared book on two: {pages}")
     if pages < 3:
         fail("the page made on one is not in two's book")
+
+    lost = deleted_book_rounds(one, two) + books_at_once_rounds(one, two)
+    if lost:
+        fail("; ".join(lost))
     print("ok")
     return 0
+
+
+def deleted_book_rounds(one, two):
+    """Two makes a book and one opens it; then one deletes the book (with its pages) while two
+    sets the text of its page. The text set on two must be in a page a book lists, on both
+    sides: the page is kept in the first book."""
+    lost = []
+    for round_number in range(ARGS.rounds):
+        books = len(one.books())
+        two.key("ctrl+shift+n")
+        marker = f"book page {round_number}"
+        if two.ctl("SetText", marker) != "Successed":
+            fail("SetText on two's new book was not answered Successed")
+        wait_for("two's new book did not reach one", lambda: len(one.books()) == books + 1, 30)
+        wait_for("the folders did not come to the same notes", lambda: in_step(one, two), 30)
+        one.key("ctrl+alt+Tab")
+        try:
+            wait_for("", lambda: one.ctl("GetText") == marker, 10)
+        except e2e_support.Failure:
+            fail(f"one did not open two's new book: it shows {one.ctl('GetText')!r} of {one.ctl('GetBookCount')} books")
+        # A book removed within seconds of being made on the other machine counts there as one
+        # not seen yet, and stays: a user removes a book that has been there a while.
+        time.sleep(12)
+        edit = f"edited while deleted {round_number}"
+        one.key("ctrl+shift+Delete")
+        one.key("Return", settle=0)
+        time.sleep(round_number % 3 * 0.3)
+        try:
+            reply = two.ctl("SetText", edit)
+        except subprocess.TimeoutExpired:
+            # A question holds the request up; the user answers it as most would.
+            reply = "no answer: a question was open"
+            two.key("Return")
+
+        def kept():
+            return in_step(one, two) and edit in one.listed_texts() and edit in two.listed_texts()
+        try:
+            wait_for("", kept, 40)
+        except e2e_support.Failure:
+            where = [side.name for side in (one, two) if edit not in side.listed_texts()]
+            lost.append(f"round {round_number}: the text set on two ({reply}) while one deleted its "
+                        f"book is in no listed page on {', '.join(where) or 'neither side, but the folders differ'}")
+        wait_for("one still lists the deleted book", lambda: len(one.books()) == books, 30)
+        wait_for("the folders did not come to the same notes", lambda: in_step(one, two), 30)
+    print(f"deleted book and edited page: {len(lost)} of {ARGS.rounds} texts lost")
+    return lost
+
+
+def books_at_once_rounds(one, two):
+    """A book made on both sides at the same moment: both are listed on both sides."""
+    lost = []
+    for round_number in range(ARGS.rounds):
+        before = set(one.books())
+        one.key("ctrl+shift+n", settle=0)
+        two.key("ctrl+shift+n", settle=0)
+
+        def both_listed():
+            return in_step(one, two) and len(set(one.books()) - before) == 2 and \
+                len(set(two.books()) - before) == 2
+        try:
+            wait_for("", both_listed, 40)
+        except e2e_support.Failure:
+            lost.append(f"round {round_number}: of two books made at once, one lists "
+                        f"{len(set(one.books()) - before)} and two {len(set(two.books()) - before)}")
+        time.sleep(3)
+    print(f"books made at once: {len(lost)} of {ARGS.rounds} rounds lost a book")
+    return lost
 
 
 def report():
@@ -251,7 +361,7 @@ def report():
             print(f"--- {name}: " + ", ".join(sorted(os.listdir(personal))))
             for file in sorted(os.listdir(personal)):
                 path = os.path.join(personal, file)
-                if os.path.isfile(path) and file.endswith((".memo", ".book")):
+                if os.path.isfile(path) and file.endswith((".memo", ".book", ".lst")):
                     print(f"    {file}: {read(path)!r}")
         for log in ("kavio.log", "syncthing.log"):
             path = os.path.join(WORK, name, log)

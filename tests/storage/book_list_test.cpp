@@ -243,3 +243,31 @@ TEST(BookListSync, ReloadKeepsRecordsAndWritesJoin)
     EXPECT_EQ(ReadRaw(dir / "BookFileList.lst"), Crlf({"c.book", "a.book", "d.book"}));
     EXPECT_EQ(outside, 1);
 }
+
+// Catches the library of two machines dropping a book when each made one at the same moment:
+// the version from over there, made without ours, was joined as if our book had been removed
+// there (and a book removed here came back). Both books stay listed; the book removed here stays
+// removed.
+TEST(BookListSync, BooksMadeOnBothMachinesAtOnceAreBothListed)
+{
+    FixedNames names;
+    TempDir dir;
+    WriteRaw(dir / "a.book", Crlf({"; Kavio Book File", "Title=A", "[EOH]"}));
+    WriteRaw(dir / "c.book", Crlf({"; Kavio Book File", "Title=C", "[EOH]"}));
+    WriteRaw(dir / "BookFileList.lst", Crlf({"a.book", "c.book"}));
+    TPageList pages;
+    TBookList books(&pages, dir.path());
+    pages.SetBookList(&books);
+    const int made = books.NewBook(dir.path());
+    const std::string ours = books.GetFileName(made);
+    books.Delete(1);  // c.book, here
+
+    // Over there, at the same moment, without either change: book b made.
+    WriteRaw(dir / "b.book", Crlf({"; Kavio Book File", "Title=B", "[EOH]"}));
+    WriteRaw(dir / "BookFileList.lst", Crlf({"a.book", "c.book", "b.book"}));
+    ASSERT_TRUE(books.ChangedOutside());
+    books.Save();
+    EXPECT_EQ(ReadRaw(dir / "BookFileList.lst"), Crlf({"a.book", ours, "b.book"}));
+    books.Reload();
+    EXPECT_EQ(books.Count(), 3);
+}

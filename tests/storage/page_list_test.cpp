@@ -420,3 +420,24 @@ TEST_F(PageListTest, BookChangedElsewhereIsJoinedOnWrite)
     list.Save();
     EXPECT_EQ(outside, 1);
 }
+
+// Catches a page added here vanishing from its book when the other machine wrote the same book
+// file at the same moment without it (its selected page moved, so only its header changed):
+// the other version's page names were joined as if our page had been removed there.
+TEST_F(PageListTest, PageAddedHereSurvivesABookWrittenThereAtTheSameMoment)
+{
+    OpenTwoPages();
+    const int added = list.NewPage("typed here");
+    const std::string ours = list.GetFileName(added);
+    // Over there: the same pages, another last index.
+    WriteRaw(book.FileName, Crlf({"; Kavio Book File", "Title=B", "LastIndex=1", "[EOH]", "a.memo", "b.memo"}));
+    list.Save();
+    EXPECT_EQ(TBookDetails(book.FileName).Body, (Lines{"a.memo", "b.memo", ours}));
+
+    // A version that comes long after ours was made with it: a page it lacks was removed there.
+    list.LoadBook(&book);
+    list.SetSameTimeSeconds(0);
+    WriteRaw(book.FileName, Crlf({"; Kavio Book File", "Title=B", "[EOH]", "a.memo", "b.memo"}));
+    list.Save();
+    EXPECT_EQ(TBookDetails(book.FileName).Body, (Lines{"a.memo", "b.memo"}));
+}
