@@ -5,6 +5,7 @@
 #include "api/kavio_api.h"
 #include "config/app_settings.h"
 
+#include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
@@ -104,7 +105,9 @@ void TApiServer::ApplySettings(const TAppSettings& settings)
 bool TApiServer::Open(quint16 port)
 {
     Close();
-    if (m_server->listen(QHostAddress::AnyIPv4, port))
+    // Without remote clients nothing but this machine needs to reach the port at all.
+    const QHostAddress address(m_access.AcceptOther ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost);
+    if (m_server->listen(address, port))
         return true;
     emit listenFailed(QStringLiteral("Windows ソケットエラー： %1 (%2) [API '%3']")
                           .arg(m_server->errorString(),
@@ -137,6 +140,11 @@ bool TApiServer::IsListening() const
 quint16 TApiServer::Port() const
 {
     return m_server->serverPort();
+}
+
+QHostAddress TApiServer::ListenAddress() const
+{
+    return m_server->serverAddress();
 }
 
 void TApiServer::Accept(int descriptor)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 
 namespace kavio {
@@ -21,10 +22,11 @@ namespace kavio::qt {
 
 class TApiSocket;
 
-// The API's TCP listener on all IPv4 addresses, on the GUI thread. Admitted clients get the
-// greeting; each chunk of received data that ends with CR LF is split into request lines, which
-// run one at a time against the host, with one reply line each, in order. A client from an
-// address that is not admitted gets the blocked line and is closed; nothing it sends runs.
+// The API's TCP listener, on the GUI thread: on the loopback address while remote clients are
+// not admitted, on all IPv4 addresses while they may be. Admitted clients get the greeting; each
+// chunk of received data that ends with CR LF is split into request lines, which run one at a
+// time against the host, with one reply line each, in order. A client from an address that is
+// not admitted gets the blocked line and is closed; nothing it sends runs.
 //
 // A connection ends with the goodbye line, after the replies of every request that ran:
 //  - when the client has shut down its sending side, or has closed: every complete line it sent
@@ -55,12 +57,15 @@ public:
     // reported through listenFailed; the access settings are applied all the same.
     void ApplySettings(const TAppSettings& settings);
 
-    // Listens on `port` (0: a free port, see Port()). A listener that is open is closed first,
-    // with its connections. Returns false after reporting the failure through listenFailed.
+    // Listens on `port` (0: a free port, see Port()), on the address the access settings ask for
+    // (loopback unless AcceptOther). A listener that is open is closed first, with its
+    // connections. Returns false after reporting the failure through listenFailed.
     bool Open(quint16 port);
     // Ends every connection, the newest first, each with the goodbye line; closes the listener.
     void Close();
 
+    // Admission applies to the next client at once; the address listened on changes when the
+    // listener opens again (ApplySettings does both).
     void SetAccess(const ApiAccess& access) { m_access = access; }
     const ApiAccess& Access() const { return m_access; }
 
@@ -77,6 +82,7 @@ public:
 
     bool IsListening() const;
     quint16 Port() const;
+    QHostAddress ListenAddress() const;
     int ClientCount() const { return static_cast<int>(m_clients.size()); }
 
 signals:

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -96,6 +97,15 @@ void Reset(QTcpSocket& socket)
     ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
                  sizeof immediately);
     socket.abort();
+}
+
+QHostAddress NonLoopbackAddress()
+{
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    }
+    return {};
 }
 
 quint16 FreePort()
@@ -412,6 +422,37 @@ private slots:
         QCOMPARE(lines[1].size(), qsizetype(24 << 20) + 4);
         QVERIFY(lines[1].endsWith("\rend"));
         QCOMPARE(lines[2], QByteArray("Successed"));
+    }
+
+    // Catches a listener open to every interface while remote clients are not admitted: then it
+    // listens on the loopback address only, and an address of the machine's network is not
+    // served at all; with remote access it listens on every address as before.
+    void listensOnLoopbackUnlessRemoteAllowed()
+    {
+        kavio::TAppSettings settings;
+        settings.PortNumber = FreePort();
+        settings.AcceptOther = false;
+        server->ApplySettings(settings);
+        QCOMPARE(server->ListenAddress(), QHostAddress(QHostAddress::LocalHost));
+        const QHostAddress outside = NonLoopbackAddress();
+        if (!outside.isNull()) {
+            QTcpSocket probe;
+            probe.connectToHost(outside, server->Port());
+            QVERIFY(!probe.waitForConnected(2000));
+        }
+
+        settings.AcceptOther = true;
+        settings.LeaveIPAddress = "*";
+        server->ApplySettings(settings);
+        QCOMPARE(server->ListenAddress(), QHostAddress(QHostAddress::AnyIPv4));
+        if (outside.isNull())
+            QSKIP("this machine has no address besides loopback");
+        QTcpSocket remote;
+        remote.connectToHost(outside, server->Port());
+        QVERIFY(remote.waitForConnected(2000));
+        // The server answers on this thread: wait with the event loop running.
+        QTRY_COMPARE(remote.bytesAvailable(), kGreeting.size());
+        QCOMPARE(remote.readAll(), kGreeting);
     }
 
     // A failing function gets the failure line, is reported, and the batch goes on.
