@@ -60,8 +60,11 @@ struct TApiServer::Client {
     QPointer<TApiSocket> socket;
     TApiConnection connection;
     QPointer<QTimer> idle;  // a child of the socket
-    // A request of this client is executing; a modal box may be open below it.
+    // A request of this client is executing.
     bool running = false;
+    // The reply of the request that ran last follows later (Echo's box is open); the requests
+    // after it wait.
+    bool awaiting = false;
     // The client sends nothing more; its waiting requests still run.
     bool peerFinished = false;
     // The connection has ended; nothing more is executed or sent.
@@ -228,22 +231,25 @@ void TApiServer::Read(const std::shared_ptr<Client>& client)
 
 void TApiServer::Run(const std::shared_ptr<Client>& client)
 {
-    if (client->running || client->ended)
+    if (client->running || client->awaiting || client->ended)
         return;
     client->running = true;
-    while (!client->ended && client->socket && client->connection.HasRequest()) {
+    while (!client->ended && client->socket && !client->awaiting && client->connection.HasRequest()) {
         if (client->socket->BytesToSend() > kSendBacklogLimit)
             break;  // resumed by bytesSent
-        std::string reply;
+        std::optional<std::string> reply;
         try {
-            reply = ExecuteRequestLine(m_host, client->connection.TakeRequest());
+            reply = ExecuteRequestLine(m_host, client->connection.TakeRequest(), ReplyLater(client));
         } catch (const std::exception& error) {
-            reply = kApiFailedLine;
+            reply = std::string(kApiFailedLine);
             emit requestFailed(QString::fromUtf8(error.what()));
         }
         if (client->ended || !client->socket)
             break;
-        client->socket->Send(WithLineEnd(std::move(reply)));
+        if (reply)
+            client->socket->Send(WithLineEnd(std::move(*reply)));
+        else
+            client->awaiting = true;
     }
     client->running = false;
     if (client->releaseWhenDone) {
@@ -255,8 +261,31 @@ void TApiServer::Run(const std::shared_ptr<Client>& client)
         return;
     client->socket->Flush();
     // A client that sends nothing more gets the goodbye line after its last reply.
-    if (client->peerFinished && !client->connection.HasRequest())
+    if (client->peerFinished && !client->awaiting && !client->connection.HasRequest())
         EndClient(client);
+}
+
+// The reply may come from within the call that opened the box (a box answered at once), where
+// the client's requests are still being run: it is sent from the event loop instead.
+ApiReplyLater TApiServer::ReplyLater(const std::shared_ptr<Client>& client)
+{
+    std::weak_ptr<Client> weak = client;
+    QPointer<TApiServer> self(this);
+    return [self, weak](std::string reply) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, weak, reply = std::move(reply)]() mutable {
+                auto c = weak.lock();
+                if (!self || !c || c->ended || !c->socket || !c->awaiting)
+                    return;
+                c->awaiting = false;
+                c->socket->Send(WithLineEnd(std::move(reply)));
+                self->Run(c);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 // The client has sent an unfinished line and nothing more for the idle time.
@@ -264,7 +293,7 @@ void TApiServer::IdleTimeout(const std::shared_ptr<Client>& client)
 {
     if (client->ended || !client->connection.HasUnfinishedLine())
         return;
-    if (client->running || client->connection.HasRequest()) {
+    if (client->running || client->awaiting || client->connection.HasRequest()) {
         client->idle->start();  // the program keeps it waiting, not the other way round
         return;
     }

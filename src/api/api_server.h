@@ -2,6 +2,7 @@
 
 #include "api/api_connection.h"
 #include "api/api_protocol.h"
+#include "api/kavio_api.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,9 @@ class TApiSocket;
 // chunk of received data that ends with CR LF is split into request lines, which run one at a
 // time against the host, with one reply line each, in order. A client from an address that is
 // not admitted gets the blocked line and is closed; nothing it sends runs.
+//
+// A reply that follows later (Echo's, once the user has closed its box) holds back the client's
+// further requests until it has been sent; the other clients are served meanwhile.
 //
 // A connection ends with the goodbye line, after the replies of every request that ran:
 //  - when the client has shut down its sending side, or has closed: every complete line it sent
@@ -97,6 +101,7 @@ private:
     void Accept(int descriptor);
     void Read(const std::shared_ptr<Client>& client);
     void Run(const std::shared_ptr<Client>& client);
+    ApiReplyLater ReplyLater(const std::shared_ptr<Client>& client);
     void IdleTimeout(const std::shared_ptr<Client>& client);
     void EndClient(std::shared_ptr<Client> client);
     void DropClient(std::shared_ptr<Client> client);

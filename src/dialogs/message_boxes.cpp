@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -96,29 +97,15 @@ struct TAnswer {
     bool Checked = false;
 };
 
-TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
-               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
+// Gives the box its buttons in the table's order, with its default and escape buttons, and the
+// help button for a help context; returns the answer buttons with what each answers.
+std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> AddButtons(QMessageBox& box,
+                                                                const std::vector<TMsgDlgBtn>& buttons,
+                                                                int helpContext)
 {
-    // Help is never an answer: it is no button of the answers, and one without a context
-    // could open nothing.
-    std::erase(buttons, TMsgDlgBtn::mbHelp);
     const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
-    const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
-
-    // While the program ends, a question is answered as Esc would answer it.
-    if (SessionEnding())
-        return {cancelButton ? *cancelButton : first, false};
-    if (Hook()) {
-        bool checked = false;
-        const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
-        const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
-        return {chosen ? *chosen : first, checked};
-    }
-
-    QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
     box.setTextFormat(Qt::PlainText);
-
     // ActionRole for every button keeps them in the table's order whatever the platform's
     // button layout; the box knows Enter and Esc from the default and escape buttons.
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> added;
@@ -140,6 +127,31 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
 
     if (helpContext >= 0)
         AddHelpButton(box, [&box, helpContext] { ShowHelpContext(helpContext, &box); });
+    return added;
+}
+
+TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
+               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
+{
+    // Help is never an answer: it is no button of the answers, and one without a context
+    // could open nothing.
+    std::erase(buttons, TMsgDlgBtn::mbHelp);
+    const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
+    const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
+    const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
+
+    // While the program ends, a question is answered as Esc would answer it.
+    if (SessionEnding())
+        return {cancelButton ? *cancelButton : first, false};
+    if (Hook()) {
+        bool checked = false;
+        const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
+        const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
+        return {chosen ? *chosen : first, checked};
+    }
+
+    QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
+    const auto added = AddButtons(box, buttons, helpContext);
 
     QCheckBox* checkBox = nullptr;
     if (!checkBoxCaption.isEmpty()) {
@@ -183,6 +195,29 @@ TMsgDlgBtn MessageDlg(const QString& text, TMsgDlgType type,
 void ShowInformation(const QString& text, QWidget* parent)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, parent);
+}
+
+QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<void()> closed)
+{
+    const TMsgDlgType type = TMsgDlgType::mtInformation;
+    if (SessionEnding() || Hook()) {
+        if (!SessionEnding()) {
+            bool checked = false;
+            Hook()({type, text, QString(), -1}, checked);
+        }
+        // Answered already: `closed` still comes from the event loop, as it would from a box.
+        QTimer::singleShot(0, qApp, std::move(closed));
+        return nullptr;
+    }
+    auto* box = new QMessageBox(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton,
+                                DialogOwner(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    AddButtons(*box, {TMsgDlgBtn::mbOK}, -1);
+    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] { closed(); });
+    BeepFor(type);
+    box->show();
+    return box;
 }
 
 bool ConfirmYesNo(const QString& text, QWidget* parent)

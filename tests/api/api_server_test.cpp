@@ -298,39 +298,33 @@ private slots:
     }
 
     // While Echo's box is open, the same client's later lines wait and then run once, in order;
-    // other clients are served meanwhile.
+    // other clients are served meanwhile, and their Echo fails at once instead of opening a
+    // second box (the event loop is not held by the box: these all run with it open).
     void echoWaitsForTheBox()
     {
-        std::unique_ptr<TestClient> other;
-        QList<QByteArray> otherRepliesDuringBox;
-        std::unique_ptr<TestClient> echoing;
-        host->onShow = [&](const std::string& text) {
-            if (text != "first")
-                return;
-            echoing->Send("SetText x\r\nGetText\r\n");
-            other->Send("Noop\r\n");
-            QEventLoop loop;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 400 && other->received.count("\r\n") < 2)
-                loop.processEvents(QEventLoop::AllEvents, 10);
-            QTest::qWait(100);  // the echoing client's lines have arrived by now
-            otherRepliesDuringBox = other->Lines(2, 0);
-            QCOMPARE(host->text, std::string());  // the waiting lines have not run
-        };
-        other = std::make_unique<TestClient>(port);
-        echoing = std::make_unique<TestClient>(port);
-        QCOMPARE(other->Lines(1).size(), 1);
-        QCOMPARE(echoing->Lines(1).size(), 1);
+        TestClient other(port);
+        TestClient echoing(port);
+        QCOMPARE(other.Lines(1).size(), 1);
+        QCOMPARE(echoing.Lines(1).size(), 1);
 
-        echoing->Send("Echo first\r\n");
-        QCOMPARE(echoing->Lines(4).mid(1),
-                 (QList<QByteArray>{"Successed", "Successed", "x"}));
-        QCOMPARE(otherRepliesDuringBox.value(1), QByteArray("Successed"));
-        QCOMPARE(host->shown, std::vector<std::string>{"first"});
-        QCOMPARE(host->changes, 1);
+        echoing.Send("Echo first\r\nSetText x\r\nGetText\r\n");
+        QTRY_VERIFY(host->InformationShown());
+        other.Send("Noop\r\nEcho second\r\nNoop\r\n");
+        QCOMPARE(other.Lines(4).mid(1), (QList<QByteArray>{"Successed", "Function Failed", "Successed"}));
         QTest::qWait(100);
-        QCOMPARE(echoing->Lines(4, 0).size(), 4);  // nothing ran twice
+        QCOMPARE(echoing.Lines(1, 0).size(), 1);  // no reply before the box closes
+        QCOMPARE(host->text, std::string());       // the lines behind it have not run
+        QCOMPARE(host->shown, std::vector<std::string>{"first"});
+
+        host->CloseBox();
+        QCOMPARE(echoing.Lines(4).mid(1), (QList<QByteArray>{"Successed", "Successed", "x"}));
+        QCOMPARE(host->changes, 1);
+        echoing.Send("Echo third\r\n");
+        QTRY_VERIFY(host->InformationShown());
+        host->CloseBox();
+        QCOMPARE(echoing.Lines(5).value(4), QByteArray("Successed"));
+        QTest::qWait(100);
+        QCOMPARE(echoing.Lines(5, 0).size(), 5);  // nothing ran twice
     }
 
     // The connection ends while its Echo box is open. A client that only stopped sending still
@@ -354,17 +348,19 @@ private slots:
         QFETCH(QByteArray, received);
         TestClient client(port);
         QCOMPARE(client.Lines(1).size(), 1);
-        host->onShow = [&](const std::string&) {
-            if (how == "close")
-                server->Close();
-            else if (how == "shutdown")
-                ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
-            else
-                Reset(client.socket);
-            QTest::qWait(200);
-        };
         client.Send("Echo x\r\nSetText after\r\n");
-        QTRY_COMPARE(host->shown.size(), size_t(1));
+        QTRY_VERIFY(host->InformationShown());
+        QTest::qWait(50);
+        if (how == "close")
+            server->Close();
+        else if (how == "shutdown")
+            ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
+        else
+            Reset(client.socket);
+        QTest::qWait(200);
+        if (how != "shutdown")
+            QCOMPARE(server->ClientCount(), 0);
+        host->CloseBox();
         QTRY_COMPARE(server->ClientCount(), 0);
         QTest::qWait(100);
         QCOMPARE(host->text, text.toStdString());
