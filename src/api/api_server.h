@@ -13,6 +13,7 @@
 
 class QHostAddress;
 class QTcpServer;
+class QTimer;
 
 namespace kavio {
 class ApiHost;
@@ -32,13 +33,21 @@ class TApiSocket;
 // A reply that follows later (Echo's, once the user has closed its box) holds back the client's
 // further requests until it has been sent; the other clients are served meanwhile.
 //
+// What a client makes the program hold is bounded: its next request runs only once most of its
+// replies have gone out, and while requests wait for that nothing more is read from it, so that
+// a client that sends requests and never reads holds about one reply and one read's requests. Received bytes and replies
+// not yet sent count against its limit and against the total of all clients.
+//
 // A connection ends with the goodbye line, after the replies of every request that ran:
 //  - when the client has shut down its sending side, or has closed: every complete line it sent
 //    still runs, and an unfinished line after them is dropped;
 //  - when it holds more received bytes than its limit, or when all clients together would hold
 //    more than the total limit (what it sent is dropped);
-//  - when it has sent an unfinished line and nothing more for the idle time;
+//  - when it has sent an unfinished line and nothing more for the idle time, or has left its
+//    replies unread for the idle time;
 //  - when the listener closes (settings applied, shut-down).
+// A reply too large for the client's limit, or for what is left of the total, is not sent: the
+// request gets the failure line and the failure is reported.
 // A new client while all kMaxClients places are taken gets the goodbye line at once and is
 // closed; the blocked line is kept for addresses that are not admitted.
 class TApiServer : public QObject {
@@ -73,15 +82,15 @@ public:
     void SetAccess(const ApiAccess& access) { m_access = access; }
     const ApiAccess& Access() const { return m_access; }
 
-    // The most bytes one client may have waiting (received and not yet run), and all clients
-    // together; exceeding either ends the connection that would exceed it. A new per-client
-    // limit applies to clients that connect afterwards.
+    // The most bytes one client may hold (received and not yet run, replies not yet sent), and
+    // all clients together. Received bytes that would exceed either end the connection; a reply
+    // that would, fails. A new per-client limit applies to clients that connect afterwards.
     void SetReceiveLimit(size_t bytes) { m_receiveLimit = bytes; }
     void SetTotalReceiveLimit(size_t bytes) { m_budget.SetLimit(bytes); }
     size_t HeldBytes() const { return m_budget.Used(); }
 
-    // How long a client that has sent an unfinished line may send nothing more before it is
-    // ended; a new time applies to the clients connected now as well.
+    // How long a client that has sent an unfinished line may send nothing more, or may leave its
+    // replies unread, before it is ended; a new time applies to the clients connected now too.
     void SetIdleTimeout(int milliseconds);
 
     bool IsListening() const;
@@ -101,7 +110,12 @@ private:
     void Accept(int descriptor);
     void Read(const std::shared_ptr<Client>& client);
     void Run(const std::shared_ptr<Client>& client);
+    bool RepliesBackedUp(const Client& client) const;
+    bool CanRunNext(const Client& client) const;
+    void Reply(const std::shared_ptr<Client>& client, std::string reply);
     ApiReplyLater ReplyLater(const std::shared_ptr<Client>& client);
+    void Sent(const std::shared_ptr<Client>& client, qint64 count);
+    void UpdateIdle(const std::shared_ptr<Client>& client, bool progressed);
     void IdleTimeout(const std::shared_ptr<Client>& client);
     void EndClient(std::shared_ptr<Client> client);
     void DropClient(std::shared_ptr<Client> client);
@@ -109,6 +123,8 @@ private:
 
     ApiHost& m_host;
     QTcpServer* m_server;
+    // Hands the memory of clients that held much back to the system once they have gone.
+    QTimer* m_trim;
     ApiAccess m_access;
     size_t m_receiveLimit = TApiConnection::kDefaultLimit;
     int m_idleMilliseconds = kIdleMilliseconds;
