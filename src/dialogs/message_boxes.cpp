@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -214,7 +215,19 @@ QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<voi
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     AddButtons(*box, {TMsgDlgBtn::mbOK}, -1);
-    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] { closed(); });
+    // The box takes the keys while it is open; closing it gives them back to the window and the
+    // control that had them, which the window manager does not do for every window (it left
+    // none active after a box over the frameless main window).
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QObject::connect(box, &QDialog::finished, box, [window, focus, closed = std::move(closed)] {
+        if (window && window->isVisible()) {
+            window->activateWindow();
+            if (focus)
+                focus->setFocus(Qt::OtherFocusReason);
+        }
+        closed();
+    });
     BeepFor(type);
     box->show();
     return box;
