@@ -271,7 +271,7 @@ TMemIniFileEx::TMemIniFileEx(std::string fileName) : m_fileName(std::move(fileNa
         return;
     // Split in place rather than through SplitLines: one string per kept line, no copy of every
     // raw line first. Line ends as everywhere: CR LF, CR or LF.
-    const std::string bytes = fs::ReadFile(m_fileName);
+    const std::string bytes = fs::ReadFile(m_fileName, kMaxIniFileSize);
     IniSection* current = nullptr;
     const size_t n = bytes.size();
     size_t start = 0;

@@ -412,3 +412,28 @@ TEST(IniFile, PathsAreFoldedAndExpanded)
     EXPECT_EQ(ini.ReadPath("PersonalDirectory", "none", "%PERSONAL%/x"), "/home/u/Documents/x");
     SetPathMacroFolders(saved);
 }
+
+// Catches a settings file of hundreds of megabytes being read (and then written back whole): an
+// INI file larger than the cap is refused with the file and the cap named, before any image of
+// it exists that could write over it; one of exactly the cap is read.
+TEST(IniFile, FilesLargerThanTheCapAreRefused)
+{
+    TempDir dir;
+    const std::string path = dir / "Kavio.ini";
+    std::string bytes = "[Window]\r\nTop=1\r\n[Junk]\r\n";
+    for (int i = 0; bytes.size() < kMaxIniFileSize; ++i)
+        bytes += "Key" + std::to_string(i) + "=value\r\n";
+    bytes.resize(kMaxIniFileSize);
+    WriteRaw(path, bytes);
+    EXPECT_EQ(TMemIniFileEx(path).ReadInteger("Window", "Top", 0), 1);
+
+    WriteRaw(path, bytes + "x");
+    try {
+        TMemIniFileEx ini(path);
+        ADD_FAILURE() << "a settings file over the cap was read";
+    } catch (const EKavioError& e) {
+        EXPECT_NE(std::string(e.what()).find("Kavio.ini"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("上限 256 KB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadRaw(path), bytes + "x");
+}
