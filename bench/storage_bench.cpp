@@ -119,6 +119,8 @@ int main()
     book.FileName = folder + "bench.book";
     book.Directory = folder;
     book.Title = "Bench";
+    // The book lives in the personal folder, as books do, so its pages pass the folder check.
+    PersonalDir = folder;
 
     // Memory first, while the heap is fresh: records hold names and titles, never bodies.
     {

@@ -54,6 +54,21 @@ constexpr std::string_view kUsage =
     "A compact memo pad that stays at hand. Without an option Kavio starts; when it runs\n"
     "already, the running Kavio shows its window.\n"
     "\n"
+    "Window commands, carried out by the running Kavio (started first when none runs); the\n"
+    "status is 0 when done, 1 when Kavio refused (the reason is printed), 69 when no Kavio\n"
+    "could be reached. Bind them in your desktop's keyboard settings where Kavio cannot have\n"
+    "global hotkeys.\n"
+    "  --show              show the window and give it the keyboard\n"
+    "  --hide              hide the window\n"
+    "  --toggle            show the window, or hide it when it is shown\n"
+    "  --new-page TEXT     a new page in the open book holding TEXT; with TEXT '-' the\n"
+    "                      text is read from standard input (UTF-8)\n"
+    "  --new-page-from-clipboard\n"
+    "                      a new page holding the text of the clipboard\n"
+    "  --paste-new-line    the clipboard's text on a new line of the open page\n"
+    "  --come-to-mouse     show the window where the mouse is\n"
+    "  --mouse-to-window   show the window and move the mouse onto it\n"
+    "\n"
     "  --autostart on|off  start Kavio when you log on, or no longer: writes or removes\n"
     "                      kavio.desktop in ~/.config/autostart\n"
     "  -h, --help          show this help and end\n"
@@ -61,6 +76,17 @@ constexpr std::string_view kUsage =
     "\n"
     "Qt's own options (-platform, -display, -style, ...) are passed on to Qt.\n"
     "More in the manual: man kavio\n";
+
+const TWindowCommandOption* WindowCommandOption(const std::string& arg)
+{
+    for (const TWindowCommandOption& option : kWindowCommandOptions) {
+        if (arg == option.Option)
+            return &option;
+        if (std::string_view(option.Command) == "new-page" && arg.starts_with("--new-page="))
+            return &option;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -75,6 +101,8 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& arguments)
             return result;
         }
         if (arg == "--version" || arg == "--autostart" || arg.starts_with("--autostart=")) {
+            if (result.Action == TAction::WindowCommand || result.ForCommand)
+                return Mistake("only one action at a time: '" + arg + "' comes after another");
             if (result.Action != TAction::StartWindow)
                 return Mistake("--version and --autostart do not go together");
             if (arg == "--version") {
@@ -93,6 +121,34 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& arguments)
                 return Mistake("option '--autostart' takes 'on' or 'off', not '" + value + "'");
             result.Action = TAction::Autostart;
             result.AutostartOn = value == "on";
+            continue;
+        }
+        if (arg == "--from-command" || arg == "--from-command=hidden") {
+            // Internal: the copy a window command starts (see RunWindowCommand).
+            if (result.Action != TAction::StartWindow)
+                return Mistake("'" + arg + "' goes with no other action");
+            result.ForCommand = true;
+            result.StartHidden = arg == "--from-command=hidden";
+            continue;
+        }
+        if (const TWindowCommandOption* option = WindowCommandOption(arg)) {
+            if (result.Action != TAction::StartWindow || result.ForCommand)
+                return Mistake("only one action at a time: '" + arg + "' comes after another");
+            result.Action = TAction::WindowCommand;
+            result.Command = option->Command;
+            if (result.Command == "new-page") {
+                if (arg == "--new-page") {
+                    if (i + 1 == arguments.size())
+                        return Mistake("option '--new-page' needs a text, or '-' to read it from standard input");
+                    // The text is taken as it is, also when it begins with a dash.
+                    result.Text = arguments[++i];
+                } else {
+                    result.Text = arg.substr(std::string_view("--new-page=").size());
+                }
+                result.TextFromStdin = result.Text == "-";
+                if (result.TextFromStdin)
+                    result.Text.clear();
+            }
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-')
@@ -125,6 +181,7 @@ int RunWithoutWindow(const TCommandLine& commandLine, const SystemEnvironment& e
 {
     switch (commandLine.Action) {
     case TAction::StartWindow:
+    case TAction::WindowCommand:
         break;
     case TAction::Help:
         out << kUsage;

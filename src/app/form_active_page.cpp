@@ -64,6 +64,12 @@ void TKavioForm::cPageListChangeIndex()
     m_playSound->Play("OnTurnOver");
     const std::string path = m_pageList->GetFullPath(page.FileName);
     m_activePage->Page = nullptr;
+    if (!m_pageList->Trusted().Contains(path)) {
+        ShowUnreadablePage(page, path,
+                           QStringLiteral("%1 は、このコンピュータで選んだフォルダの外にあるため読み書きしません: %2")
+                               .arg(FromCp(fs::ExtractFileName(path)), FromCp(path)));
+        return;
+    }
     if (!fs::PathExists(path)) {
         // Nothing of the page shown before stays in the pad.
         MemoPad->ShowDocument(std::string(), std::string());
@@ -94,14 +100,14 @@ void TKavioForm::SetPadState(TPadState state, const QString& reason)
 }
 
 // What could be read of the file is shown, so that the user can see and copy it; it is never
-// written back.
+// written back. A file outside the trusted folders is not read at all.
 void TKavioForm::ShowUnreadablePage(const TPageData& page, const std::string& path,
                                     const QString& reason)
 {
     constexpr size_t kShownBytes = 4u << 20;
     Lines lines;
     try {
-        if (fs::FileExists(path) && fs::FileSize(path) <= kShownBytes)
+        if (m_pageList->Trusted().Contains(path) && fs::FileExists(path) && fs::FileSize(path) <= kShownBytes)
             lines = ReadLines(path);
     } catch (const std::exception&) {
         lines.clear();
@@ -170,6 +176,12 @@ void TKavioForm::SaveActivePage()
         } catch (const EPageConflict&) {
             m_outside->PageConflict();
             return;
+        } catch (const EOutsideTrustedFolders& e) {
+            // The file was replaced by a link to elsewhere since it was read: the page turns
+            // read-only, with the text still in the pad to be copied, and the user is told once.
+            m_activePage->Page = nullptr;
+            SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + QString::fromStdString(e.what()));
+            throw;
         }
     } else {
         const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);

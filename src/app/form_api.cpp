@@ -109,8 +109,18 @@ int TKavioForm::BookCount() const
 
 void TKavioForm::ReloadBook()
 {
-    if (TBookData* book = m_pageList->Book())
+    TBookData* book = m_pageList->Book();
+    if (!book)
+        return;
+    try {
         LoadBookInPageList(*book);
+    } catch (const EOutsideTrustedFolders&) {
+        // Its file was replaced by a link to elsewhere meanwhile: nothing of it stays shown.
+        for (int i = 0; i < m_bookList->Count(); ++i)
+            if (&m_bookList->Books(i) == book)
+                ShowRefusedBook(i);
+        throw;
+    }
 }
 
 void TKavioForm::ReloadPage()

@@ -7,6 +7,8 @@
 #include "controls/command_images.h"
 #include "controls/find_bar.h"
 #include "dialogs/library_search_dialog.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/file_dialog_folder.h"
 #include "base/codepage.h"
 #include "base/error.h"
 #include "storage/active_page.h"
@@ -16,6 +18,7 @@
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
 #include "desktop/shade_modes.h"
+#include "desktop/window_system.h"
 #include "qt/text_codec.h"
 #include "storage/book_data.h"
 #include "storage/book_list.h"
@@ -299,18 +302,19 @@ void TKavioForm::AppExitExecute()
 
 void TKavioForm::FileOpenExecute()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kTextFilter);
-    if (!file.isEmpty())
-        ImportTextFile(ToCp(file));
+    // The user's own text files are in the home folder rather than among the notes.
+    QFileDialog dialog(this, QString(), FileDialogFolder(), kTextFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        ImportTextFile(ToCp(dialog.selectedFiles().front()));
 }
 
 void TKavioForm::FileSaveAsExecute()
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), FileDialogFolder(), kTextFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(kTextFilter);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         ExportText(ToCp(dialog.selectedFiles().front()));
 }
 
@@ -323,9 +327,13 @@ void TKavioForm::AddNewPageExecute()
 
 void TKavioForm::AddNewPageWithCopyExecute()
 {
+    NewPageHolding(ToCp(QApplication::clipboard()->text()));
+}
+
+void TKavioForm::NewPageHolding(const std::string& text)
+{
     m_playSound->Play("OnNewPage");
     m_playSound->SkipNext = true;
-    const std::string text = ToCp(QApplication::clipboard()->text());
     cPageList->SetItemIndex(m_pageList->NewPage(text));
     const int index = cPageList->ItemIndex();
     if (index >= 0) {
@@ -353,9 +361,10 @@ void TKavioForm::SearchLibraryExecute()
         m_librarySearch = new TLibrarySearchDialog(
             [this] {
                 std::vector<TSearchBook> books;
+                const auto trusted = std::make_shared<const TTrustedFolders>(m_bookList->Trusted());
                 for (int i = 0; i < m_bookList->Count(); ++i)
                     books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
-                                     GetBookDirectory(m_bookList->Books(i))});
+                                     GetBookDirectory(m_bookList->Books(i)), trusted});
                 return books;
             },
             this);
@@ -363,7 +372,16 @@ void TKavioForm::SearchLibraryExecute()
                 [this](int book, const QByteArray& page, int line, int column, int length) {
                     Safely([&] { OpenSearchResult(book, page.toStdString(), line, column, length); });
                 });
+        // Closed beside the window, the search leaves the keyboard to no window at all (the
+        // window manager gives it back only to a window under the mouse): it goes back here.
+        connect(m_librarySearch, &QDialog::finished, this, [this] {
+            if (isVisible() && !isMinimized() && !QApplication::activeModalWidget())
+                ActivateForUser(*this);
+        });
     }
+    // Beside the window, so that the page a hit opens can be seen.
+    if (!m_librarySearch->isVisible())
+        PlaceBesideOwner(*m_librarySearch, this);
     m_librarySearch->show();
     m_librarySearch->raise();
     m_librarySearch->activateWindow();

@@ -5,6 +5,7 @@
 
 #include "app/outside_changes.h"
 
+#include "base/file_system.h"
 #include "base/shortcut_text.h"
 #include "base/trace.h"
 #include "controls/frame_controls.h"
@@ -13,6 +14,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/play_sound.h"
+#include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/key_codes.h"
 #include "qt/text_codec.h"
@@ -58,15 +60,13 @@ void TKavioForm::ConnectListEvents()
         cPageList->ResetIndex();
         Trace("PageList OnChangeCount...");
     };
-    m_pageList->OnChange = [this](TPBBase& pages) {
+    m_pageList->OnChange = [this](TPBBase&) {
         // Every change of titles or order reaches the book file at once, also right after a
         // page was created (when the list control has no previous selection); only while a
         // book is being opened is nothing written, as the selection still belongs to the last.
         if (cPageList->PrevItemIndex() >= 0 || !m_openingBook)
             SaveOpenBook();
-        const int index = cPageList->ItemIndex();
-        if (index >= 0 && index < pages.Count())
-            ShowPageTitle(pages.GetTitle(index));
+        ShowOpenPageTitle();
         cPageList->viewport()->update();
         Trace("PageList OnChange...");
     };
@@ -83,9 +83,7 @@ void TKavioForm::ConnectListEvents()
     m_bookList->OnChange = [this](TPBBase& books) {
         books.Save();
         // The title label names the open book too.
-        const int page = cPageList->ItemIndex();
-        if (m_pageList->Book() && page >= 0 && page < m_pageList->Count())
-            ShowPageTitle(m_pageList->GetTitle(page));
+        ShowOpenPageTitle();
         cBookList->viewport()->update();
         Trace("BookList OnChange...");
     };
@@ -117,10 +115,73 @@ void TKavioForm::cBookListChangeIndex()
     m_playSound->Play("OnChangeBook");
     m_playSound->SkipNext = true;
     cPageList->ResetIndex();
-    LoadBookInPageList(book);
+    try {
+        LoadBookInPageList(book);
+    } catch (const EOutsideTrustedFolders&) {
+        m_playSound->SkipNext = false;
+        ShowRefusedBook(index);
+        // The user's own choice brings such a book back; never at start-up, where a box would
+        // take the keys before the window is there.
+        if (m_initialized && OfferToTrustBook(index))
+            cBookListChangeIndex();
+        return;
+    }
     // Pages that could not be read keep their records (and their place in the book file); the
     // user learns which.
     ReportLoadProblems(m_pageList->LoadProblems());
+}
+
+// The folder that keeps book `index` from being opened: its book file's, else its own folder;
+// "" when there is none a user could trust (a relative path means nothing fixed here).
+std::string TKavioForm::RefusedBookFolder(int index) const
+{
+    const TBookData& book = m_bookList->Books(index);
+    const std::string file = m_bookList->GetFullPathOf(index);
+    const bool fileInside = m_bookList->Trusted().Contains(file);
+    if (fileInside && book.Directory.empty())
+        return std::string();
+    const std::string folder = fileInside ? fs::IncludeTrailingDelimiter(book.Directory) : fs::ExtractFilePath(file);
+    return !folder.empty() && folder.front() == fs::kDelimiter ? folder : std::string();
+}
+
+// No book is open: the page list is empty and the pad hidden, with the reason (the book and its
+// folder first, the way back after) in the status line.
+void TKavioForm::ShowRefusedBook(int index)
+{
+    m_activePage->Page = nullptr;
+    MemoPad->ShowDocument(std::string(), std::string());
+    ClipFilesClear();
+    ShowPageTitle(std::string());
+    const std::string folder = RefusedBookFolder(index);
+    SetPadState(TPadState::Hidden,
+                QStringLiteral("ブック「%1」は、このコンピュータで選んだフォルダの外にあるため開きません: %2 "
+                               "ほかのブックを選んでから選び直すと、このフォルダを信頼するか尋ねます。")
+                    .arg(FromCp(m_bookList->GetTitle(index)),
+                         FromCp(folder.empty() ? m_bookList->GetFullPathOf(index) : folder)));
+}
+
+// Asks whether the folder that keeps book `index` from being opened may be trusted on this
+// machine; No is the default. Yes records the folder and reads the book's header again. Whether
+// that changed why the book is refused (so that opening it is worth another try).
+bool TKavioForm::OfferToTrustBook(int index)
+{
+    TBookList& books = *m_bookList;
+    const TBookData& book = books.Books(index);
+    const std::string folder = RefusedBookFolder(index);
+    if (folder.empty())
+        return false;
+    const QString question =
+        QStringLiteral("ブック「%1」は、このコンピュータで選んだことのないフォルダにあります。\n%2\n\n"
+                       "このフォルダをこのコンピュータで信頼して、中のブックとページを読み書きできるようにしますか？\n\n"
+                       "同期などでほかのコンピュータから届いたブックなら「いいえ」を選んでください。"
+                       "ブックが名前を挙げたファイルを、あなたのファイルとして読み書きしてしまわないための確認です。")
+            .arg(FromCp(book.Title), FromCp(folder));
+    if (!ConfirmYesNoSafe(question, this))
+        return false;
+    const std::string before = book.Refusal;
+    books.Trusted().AddFolder(folder);
+    books.RereadBook(index);
+    return books.Books(index).Refusal != before;
 }
 
 void TKavioForm::LoadBookInPageList(TBookData& book)
@@ -169,7 +230,16 @@ void TKavioForm::cPageListDrawItem(QPainter& painter, int index, const QRect& re
     // Copies a synchronisation program left beside the page file.
     if (!m_pageList->Pages(index).ConflictFiles.empty())
         text = QStringLiteral("⚠ ") + text + QStringLiteral("（競合ファイルあり）");
-    DrawRowText(painter, rect, text, ToQColor(m_scheme.RowTextColor(selected)));
+    const QColor textColor = ToQColor(m_scheme.RowTextColor(selected));
+    DrawRowText(painter, rect, text, textColor);
+    // The selected row's own colour can come close to its priority's (white and very light
+    // orange for a normal page): a frame in its text colour tells it from the others on any
+    // priority and in any scheme whose text can be read.
+    if (selected) {
+        painter.setPen(textColor);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
 }
 
 void TKavioForm::cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected)
@@ -207,9 +277,18 @@ void TKavioForm::SetListState(int state)
     m_listStack->setCurrentWidget(m_listState == 0 ? static_cast<QWidget*>(cPageList)
                                                    : static_cast<QWidget*>(cBookList));
     PBCaption->setText(m_listState == 0 ? QStringLiteral("ページ") : QStringLiteral("ブック"));
-    // $F0CAA6 and $C0DCC0 in the blue-green-red order of stored colours.
-    PBCaption->SetGradientStart(m_listState == 0 ? QColor(0xA6, 0xCA, 0xF0)
-                                                 : QColor(0xC0, 0xDC, 0xC0));
+    ShowListCaptionColors();
+}
+
+// The caption's colours come from the scheme, never from the desktop's palette: a dark palette
+// would write a light caption on the light gradient of a light scheme.
+void TKavioForm::ShowListCaptionColors()
+{
+    PBCaption->SetGradientStart(ToQColor(m_listState == 0 ? m_scheme.PageCaptionColor : m_scheme.BookCaptionColor));
+    PBCaption->SetGradientFinish(ToQColor(m_scheme.WindowColor));
+    QPalette palette = PBCaption->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(m_scheme.CaptionTextColor));
+    PBCaption->setPalette(palette);
 }
 
 void TKavioForm::ToggleListState()
@@ -229,6 +308,21 @@ void TKavioForm::ShowPageTitle(const std::string& title)
     const QString hint = QStringLiteral("右クリックでタイトルを変更できます。|") + shown;
     PageTitle->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
     PageTitle->setStatusTip(hint.section(QLatin1Char('|'), 1));
+}
+
+// While the list changes under it (a page moved past another, a title set), the selected row
+// may for a moment hold another page than the pad: the label follows the page the pad shows.
+void TKavioForm::ShowOpenPageTitle()
+{
+    if (!m_pageList->Book())
+        return;
+    if (m_activePage->Page) {
+        ShowPageTitle(m_activePage->Page->Title);
+        return;
+    }
+    const int index = cPageList->ItemIndex();
+    if (index >= 0 && index < m_pageList->Count())
+        ShowPageTitle(m_pageList->GetTitle(index));
 }
 
 QString TKavioForm::PageTitleText() const

@@ -9,9 +9,12 @@
 #include "controls/frame_controls.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/file_dialog_folder.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "qt/trash.h"
+#include "storage/book_list.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
@@ -95,8 +98,11 @@ void TKavioForm::MemoPadMarginClick(int line)
 
 // Clip files.
 
+// A file the user clips here (chosen in a dialog, dropped, made new) is theirs: it is trusted
+// on this machine, wherever it lies.
 void TKavioForm::AddClipFile(const std::string& path)
 {
+    m_bookList->Trusted().AddFile(path);
     ClipFilesAdd(path);
 }
 
@@ -105,8 +111,14 @@ void TKavioForm::ClipFilesAdd(const std::string& path)
     const QString shown = FromCp(path);
     auto* item = new QListWidgetItem(shown, ClipFileList);
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
-    item->setToolTip(shown);
     item->setSizeHint(QSize(0, 20));
+    // A clip from a page written elsewhere is not looked into (its icon would read it) until
+    // the user has seen where it points.
+    if (!m_bookList->Trusted().ContainsFile(path)) {
+        item->setToolTip(shown + QStringLiteral("\n（このコンピュータで選んだファイルではありません）"));
+        return;
+    }
+    item->setToolTip(shown);
     const QFileInfo info(shown);
     if (info.exists())
         item->setIcon(QFileIconProvider().icon(info));
@@ -115,11 +127,11 @@ void TKavioForm::ClipFilesAdd(const std::string& path)
 void TKavioForm::ClipFileNewFileExecute()
 {
     QFileDialog dialog(this, QStringLiteral("ファイルを作成(拡張子つきで入力)"),
-                       FromCp(kavio::PersonalDir), QStringLiteral("すべてのファイル (*)"));
+                       FileDialogFolder(QString(), FromCp(kavio::PersonalDir)), QStringLiteral("すべてのファイル (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(PageTitle->text() + QStringLiteral(".File"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToCp(dialog.selectedFiles().front());
     AddClipFile(path);
@@ -135,13 +147,14 @@ void TKavioForm::ClipFileNewFileExecute()
 
 void TKavioForm::ClipFileAddExecute()
 {
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("すべてのファイル (*)"));
+    QFileDialog dialog(this, QString(), FileDialogFolder(QString(), FromCp(kavio::PersonalDir)),
+                       QStringLiteral("すべてのファイル (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* fetch = new QCheckBox(QStringLiteral("個人フォルダに取り寄せる"), &dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(fetch, grid->rowCount(), 0, 1, grid->columnCount());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::string chosen = ToCp(dialog.selectedFiles().front());
     ClipFileTake(chosen, fetch->isChecked());
@@ -173,18 +186,20 @@ void TKavioForm::ClipFileDeleteExecute()
     if (row < 0)
         return;
     QApplication::beep();
-    const TCheckedAnswer answer = ConfirmWithCheckBox(
-        QStringLiteral("クリップから取り除きますか？") + NoTrashNote(ClipFileItem(row)),
-        QStringLiteral("ファイルを共に削除"), this);
+    const std::string path = ClipFileItem(row);
+    // A file from elsewhere only leaves the list; it is never trashed.
+    const bool mine = m_bookList->Trusted().ContainsFile(path);
+    const QString note = mine ? NoTrashNote(path)
+                              : QStringLiteral("\n\nこのファイルはこのコンピュータで選んだものではないため、"
+                                               "クリップから外すだけで、削除はしません。\n") + FromCp(path);
+    const TCheckedAnswer answer = ConfirmWithCheckBox(QStringLiteral("クリップから取り除きますか？") + note,
+                                                      QStringLiteral("ファイルを共に削除"), this);
     if (!answer.Yes)
         return;
-    if (answer.Checked) {
-        // To the trash where there is one.
-        try {
-            fs::DiscardFile(ClipFileItem(row));
-        } catch (const std::exception&) {
-        }
-    }
+    // To the trash or nowhere: when the file cannot go there, the clip stays too and the user
+    // is told why.
+    if (answer.Checked && mine)
+        fs::DiscardFile(path);
     delete ClipFileList->takeItem(row);
     SaveActivePage();
     UpdateClipListHeight();
@@ -197,9 +212,18 @@ void TKavioForm::ClipFileOpenExecute()
         OpenClipFile(ClipFileItem(row));
 }
 
-// A clipped file that no program opens says why.
+// A clipped file that no program opens says why. One that came in a page from elsewhere is
+// opened only once the user has seen where it points and said so; then it counts as theirs.
 void TKavioForm::OpenClipFile(const std::string& path)
 {
+    if (!m_bookList->Trusted().ContainsFile(path)) {
+        if (!ConfirmYesNoSafe(QStringLiteral("このクリップは、このコンピュータで選んだのではないファイルを指しています。\n%1\n\n"
+                                             "このファイルを開きますか？")
+                                  .arg(FromCp(path)),
+                              this))
+            return;
+        m_bookList->Trusted().AddFile(path);
+    }
     OpenFileWithDesktop(path, [this](const QString& reason) { ShowErrorNotice(reason, this, QStringLiteral("open")); });
 }
 

@@ -51,10 +51,19 @@ int TKavioForm::SelectedPage() const
 void TKavioForm::RemovePageExecute()
 {
     const int index = SelectedPage();
-    if (index < 0 ||
-        !ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") +
-                          NoTrashNote(m_pageList->GetFullPathOf(index)),
-                      this))
+    if (index < 0)
+        return;
+    const std::string path = m_pageList->GetFullPathOf(index);
+    QString note;
+    if (!m_pageList->Trusted().Contains(path)) {
+        note = QStringLiteral("\n\nこのページのファイルは、個人用フォルダにも、このコンピュータで選んだフォルダにもありません。"
+                              "ページをブックから外すだけで、ファイルには触れません。");
+    } else if (fs::PathExists(path) && !fs::TrashAvailable(path)) {
+        // Deleting means the trash or nothing: no question that could only end in a failure.
+        throw EKavioError(ToCp(QStringLiteral("この場所で使えるゴミ箱がないため、ページを削除できません。"
+                                              "ページとファイルはそのまま残ります。\n")) + path);
+    }
+    if (!ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") + note, this))
         return;
     m_playSound->Play("OnDeletePage");
     m_playSound->SkipNext = true;
@@ -87,6 +96,10 @@ void TKavioForm::MovePageExecute(int step)
     const int target = WrapIndex(index + step, 0, m_pageList->Count() - 1, WrapMode::Wrap);
     m_pageList->Exchange(index, target);
     cPageList->SetItemIndex(target);
+    // The exchange wrote the book while the selection still stood on the old row: written again,
+    // so that the book remembers the moved page as its open one.
+    SaveOpenBook();
+    ShowOpenPageTitle();
     cPageList->viewport()->update();
 }
 
@@ -136,6 +149,8 @@ QString TKavioForm::LongTimeText(const QTime& time, const QLocale& locale)
 // Moves the selected page to the end of book `book`, its file into that book's folder when the
 // page lives in the open book's folder. A file that cannot be moved stays where it is and the
 // other book lists it by its full path, so the page can always be read; the failure is shown.
+// The other book lists the page before this one lets it go, and a write that fails on the way
+// undoes what came before it: the page is never in no book.
 void TKavioForm::MovePageToBook(int book)
 {
     const int index = SelectedPage();
@@ -148,22 +163,51 @@ void TKavioForm::MovePageToBook(int book)
     TPageList other(m_bookList.get());
     other.LoadBook(&target);
     const std::string oldPath = m_pageList->GetFullPathOf(index);
-    std::unique_ptr<TPageData> page = m_pageList->ExtractPage(index);
+    auto page = std::make_unique<TPageData>(m_pageList->Pages(index));
     std::string failure;
-    if (FolderOf(target) != FolderOf(*open) && page->FileName.find('/') == std::string::npos) {
+    std::string movedTo;
+    // A page file from elsewhere is never moved: the other book lists it where it is.
+    if (FolderOf(target) != FolderOf(*open) && page->FileName.find('/') == std::string::npos &&
+        m_pageList->Trusted().Contains(oldPath)) {
         const std::string newPath = FolderOf(target) + page->FileName;
         try {
             if (fs::FileExists(newPath))
                 throw EKavioError(ToCp(QStringLiteral("移動先に同じ名前のファイルがあります。")) + "\n" + newPath);
-            if (fs::FileExists(oldPath))
+            if (fs::FileExists(oldPath)) {
                 fs::RenameFile(oldPath, newPath);
+                movedTo = newPath;
+            }
         } catch (const std::exception& e) {
             failure = e.what();
             page->FileName = oldPath;
         }
     }
-    other.AddPage(std::move(page));
-    other.Save();
+    // Best effort each: the error that stopped the move is the one the user needs.
+    const auto moveBack = [&] {
+        try {
+            if (!movedTo.empty())
+                fs::RenameFile(movedTo, oldPath);
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        other.AddPage(std::move(page));
+        other.Save();
+    } catch (...) {
+        moveBack();
+        throw;
+    }
+    try {
+        m_pageList->ExtractPage(index);
+    } catch (...) {
+        try {
+            other.ExtractPage(other.Count() - 1);
+            other.Save();
+        } catch (const std::exception&) {
+        }
+        moveBack();
+        throw;
+    }
     // The open book never stays without a page to type into.
     if (m_pageList->Count() == 0)
         m_pageList->AddNew();
@@ -185,7 +229,10 @@ void TKavioForm::AddNewBookAppointDirectoryExecute()
     const QString folder = TFolderDialog::ChooseFolder(this, FromCp(kavio::PersonalDir));
     if (folder.isEmpty())
         return;
-    AddNewBookExecute(fs::IncludeTrailingDelimiter(ToCp(folder)));
+    // Chosen here, by the user: the folder's files are theirs to keep books in.
+    const std::string directory = fs::IncludeTrailingDelimiter(ToCp(folder));
+    m_bookList->Trusted().AddFolder(directory);
+    AddNewBookExecute(directory);
 }
 
 void TKavioForm::RemoveBookExecute()
@@ -197,10 +244,19 @@ void TKavioForm::RemoveBookExecute()
         throw EKavioError(QStringLiteral("'%1'は削除できません")
                               .arg(FromCp(m_bookList->GetTitle(0)))
                               .toStdString());
+    OpenBookToRemove(index);
     int option = -1;
-    // Deleted pages go to the trash; the dialog says so where the book's folder has none.
-    const QString note = m_pageList->Count() > 0 ? NoTrashNote(m_pageList->GetFullPathOf(0))
-                                                 : NoTrashNote(m_bookList->GetFullPathOf(index));
+    // Deleted pages go to the trash; the dialog says so where the book's folder has none. A book
+    // from elsewhere only leaves the library.
+    const std::string bookFile = m_bookList->GetFullPathOf(index);
+    if (m_bookList->Trusted().Contains(bookFile) && fs::PathExists(bookFile) && !fs::TrashAvailable(bookFile))
+        throw EKavioError(ToCp(QStringLiteral("この場所で使えるゴミ箱がないため、ブックを削除できません。"
+                                              "ブックとファイルはそのまま残ります。\n")) + bookFile);
+    const QString note = !m_bookList->Books(index).Refusal.empty()
+                             ? QStringLiteral("このブックは、このコンピュータで選んだフォルダにないため、"
+                                              "ライブラリから外すだけで、ファイルには触れません。")
+                         : m_pageList->Count() > 0 ? NoTrashNote(m_pageList->GetFullPathOf(0))
+                                                   : NoTrashNote(bookFile);
     ShowDialog<TKavioDeleteCommandDialog>(
         0, [&option](TKavioDeleteCommandDialog& dialog) { option = dialog.DeleteCommand(); },
         [&note](TKavioDeleteCommandDialog& dialog) { dialog.SetNote(note.trimmed()); },
@@ -212,11 +268,22 @@ void TKavioForm::RemoveBookExecute()
 // 0 deletes the pages with their files, 1 moves them to the first book, 2 leaves them. Pages
 // moved to the first book keep their files where they are; a page whose file lies in the
 // removed book's own folder is listed there by its full path, so it stays readable.
+// The pages removed with a book are those of the open book: a book selected but not open (it
+// could not be read when it was selected) is opened first, and when it still cannot be, nothing
+// is removed. A book refused on this machine has no pages to take along.
+void TKavioForm::OpenBookToRemove(int index)
+{
+    TBookData& book = m_bookList->Books(index);
+    if (book.Refusal.empty() && m_pageList->Book() != &book)
+        LoadBookInPageList(book);
+}
+
 void TKavioForm::RemoveBookPages(int option)
 {
     const int index = cBookList->ItemIndex();
     if (index <= 0)
         return;
+    OpenBookToRemove(index);
     cPageList->SetItemIndex(-1);
     if (option == 0) {
         while (m_pageList->Count() > 0)

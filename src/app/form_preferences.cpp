@@ -4,6 +4,7 @@
 
 #include "app/kavio_form.h"
 
+#include "app/command_line.h"
 #include "config/globals.h"
 #include "config/personal_folder.h"
 #include "controls/command_images.h"
@@ -24,6 +25,9 @@
 #include "storage/personal_folder_move.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -41,6 +45,22 @@ void TKavioForm::CreatePreferenceActions()
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] { EditorSettingsExecute(); });
 }
 
+// The command lines that stand in for the hotkeys where the desktop gives none: the program by
+// its bare name when that is the one found on the PATH, else by its full path.
+std::vector<std::pair<std::string, QString>> TKavioForm::HotkeyCommandLines()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(self).fileName();
+    QString program = QStandardPaths::findExecutable(name) == self ? name : self;
+    if (program.contains(QLatin1Char(' ')))
+        program = QLatin1Char('"') + program + QLatin1Char('"');
+    std::vector<std::pair<std::string, QString>> lines;
+    for (const TWindowCommandOption& option : kWindowCommandOptions)
+        if (*option.HotkeyItem)
+            lines.emplace_back(option.HotkeyItem, program + QLatin1Char(' ') + QString::fromLatin1(option.Option));
+    return lines;
+}
+
 // The global hotkeys are off while the dialog is open, so that none fires into the window and
 // the dialog's trials of a combination do not meet the window's own grabs; they come back in
 // every case, as does the stored scheme over an unaccepted preview.
@@ -48,12 +68,14 @@ void TKavioForm::SettingsExecute()
 {
     m_globalHotkey->SetEnabled(false);
     TPreferenceHost host;
-    host.ApplyScheme = [this](const std::string& path) { Safely([&] { ApplyScheme(path); }); };
+    host.ApplyScheme = [this](const std::string& name) { Safely([&] { ApplyScheme(SchemePath(name)); }); };
     host.PreviewOpacity = [this](std::optional<int> alpha) { PreviewOpacity(alpha); };
     host.WindowRect = [this] { return geometry(); };
     host.WindowMaximized = m_sizeRec->FormState() == TFormState::mfMaximize;
     host.MovePersonalFolder = [this](const std::string& folder) { MovePersonalFolderTo(folder); };
     host.Autostart = m_autostart;
+    host.HotkeyCommandLines = HotkeyCommandLines();
+    host.NoNotificationArea = m_taskBarFallback;
     std::exception_ptr failure;
     int result = QDialog::Rejected;
     try {
@@ -69,7 +91,7 @@ void TKavioForm::SettingsExecute()
             ApplySettings(ini);
         });
     }
-    Safely([this] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
+    Safely([this] { ApplyScheme(SchemePath()); });
     try {
         m_globalHotkey->SetEnabled(true);
     } catch (const EKavioError& e) {
@@ -95,15 +117,19 @@ void TKavioForm::EditorSettingsExecute()
 void TKavioForm::MovePersonalFolderTo(const std::string& folder)
 {
     SaveOpenBook();
+    const std::string from = kavio::PersonalDir;
     const TPersonalFolderMoveResult moved = MovePersonalFolder(
-        kavio::PersonalDir, folder, [&folder] { WritePersonalDirectoryEntry(folder); });
+        from, folder, [&folder] { WritePersonalDirectoryEntry(folder); }, m_bookList->Trusted());
     kavio::PersonalDir = folder;
+    // Folders trusted inside the old personal folder are now inside the new one.
+    Safely([&] { m_bookList->Trusted().MoveInside(from, folder); });
     kavio::SettingsFile = folder + "Kavio.ini";
     const int book = cBookList->ItemIndex();
     m_activePage->Page = nullptr;
     // Opening the same book again is no change of book to be heard.
     m_playSound->SkipNext = true;
     m_bookList->Relocate(folder);
+    ReportLoadProblems(m_bookList->LoadProblems());
     if (m_bookList->Count() > 0)
         cBookList->SetItemIndex(std::clamp(book, 0, m_bookList->Count() - 1));
     m_playSound->SkipNext = false;

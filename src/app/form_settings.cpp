@@ -7,12 +7,14 @@
 
 #include "api/api_server.h"
 #include "base/shortcut_text.h"
+#include "controls/command_images.h"
 #include "controls/cute_splitter.h"
 #include "controls/frame_controls.h"
 #include "controls/gradient.h"
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "desktop/desktop_appearance.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/task_bar_hint.h"
@@ -28,6 +30,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QListWidget>
 #include <QScreen>
 #include <QSplitter>
@@ -110,12 +113,9 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
     m_settings.ShowTaskBar = loaded.ShowTaskBar;
     m_settings.ShowTaskTray = loaded.ShowTaskTray;
     m_trayIcon->SetVisible(loaded.ShowTaskTray);
-    EnsureWayBack();
-    // Without a task-bar button the window is a tool window, which the task bar leaves out.
-    if (!m_settings.ShowTaskBar) {
-        setWindowFlag(Qt::Tool, true);
+    if (!m_settings.ShowTaskBar)
         KeepOutOfTaskBar(this);
-    }
+    EnsureWayBack();
     m_settings.StartOnMinimize = loaded.StartOnMinimize;
     SetWindowHidden(loaded.StartOnMinimize, false);
     m_settings.SaveBookIndex = loaded.SaveBookIndex;
@@ -188,6 +188,8 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_settings.DefaultTitle = loaded.DefaultTitle;
     m_settings.BookTitleJointer = loaded.BookTitleJointer;
     ApplyDefaultTitle(m_settings);
+    // The label joins the book and page titles anew at once, not at the next page turned.
+    ShowOpenPageTitle();
     // 9. The API listener: a port that cannot be opened is reported by the server and the
     // settings after it still apply.
     m_settings.AcceptAPI = loaded.AcceptAPI;
@@ -199,9 +201,9 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
         api.AcceptAPI = false;
         if (m_settings.AcceptAPI && !m_portReported) {
             m_portReported = true;
-            ShowErrorBox(QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
-                                        "API は開きません。"),
-                         this, help::kApi);
+            const QString message = QStringLiteral("[KavioAPI] の PortNumber が正しくありません (1～65535 の数値)。"
+                                                   "API は開きません。");
+            m_firstFrame->Defer([this, message] { ShowErrorNotice(message, this, QStringLiteral("api-port"), help::kApi); });
         }
     }
     m_apiServer->ApplySettings(api);
@@ -220,13 +222,37 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_playSound->Enabled = Action(QStringLiteral("EnabledSound"))->isChecked();
 }
 
+std::string TKavioForm::SchemePath(const std::string& setting) const
+{
+    const bool dark = m_appearance ? m_appearance->PrefersDark() : PaletteIsDark(QGuiApplication::palette());
+    return SchemeFilePath(EffectiveSchemeName(setting, dark ? TDesktopLook::Dark : TDesktopLook::Light));
+}
+
 void TKavioForm::ApplyScheme(const std::string& path)
 {
     m_scheme = LoadColorScheme(path);
     const QColor window = ToQColor(m_scheme.WindowColor);
     const QColor text = ToQColor(m_scheme.TextColor);
-    // 1.-2.
-    SetWidgetColor(this, QPalette::Window, ToQColor(m_scheme.BackColor));
+    // 1.-2. The window's own controls (the find bar, the scroll bars) take the scheme's colours
+    // too, not the desktop palette's: a dark palette would leave light text on a light window.
+    {
+        QPalette palette = this->palette();
+        const QColor back = ToQColor(m_scheme.BackColor);
+        // Half-way between text and background: placeholders and what is disabled.
+        const QColor faint((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                           (text.blue() + back.blue()) / 2);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Window, back);
+            palette.setColor(group, QPalette::Button, back);
+            palette.setColor(group, QPalette::Base, window);
+            palette.setColor(group, QPalette::AlternateBase, back);
+            const QColor shown = group == QPalette::Disabled ? faint : text;
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                palette.setColor(group, role, shown);
+            palette.setColor(group, QPalette::PlaceholderText, faint);
+        }
+        setPalette(palette);
+    }
     for (TBorderdPanel* panel : findChildren<TBorderdPanel*>())
         panel->SetBorderColor(ToQColor(m_scheme.BorderColor));
     // 3.
@@ -248,6 +274,18 @@ void TKavioForm::ApplyScheme(const std::string& path)
     MemoPad->SetRulerMarkColor(ToQColor(m_scheme.RulerMark));
     MemoPad->SetCurrentLineColor(ToQColor(m_scheme.EditorCurrentLine));
     MemoPad->SetEvenLineColor(ToQColor(m_scheme.EditorEvenLine));
+    ShowListCaptionColors();
+    // The pictures drawn on the window's own colours get light strokes where the scheme would
+    // swallow dark ones.
+    const bool lightTitle = !InkShowsOn(ToQColor(m_scheme.TBarFinishColor));
+    for (TNoCaptiondSpeedBtn* button : m_titleButtons)
+        button->SetLightInk(lightTitle);
+    const bool lightPanel = !InkShowsOn(ToQColor(m_scheme.BackColor));
+    for (QWidget* source : m_popupSources)
+        if (auto* image = qobject_cast<QLabel*>(source)) {
+            const QPixmap picture = image->property("picture").value<QIcon>().pixmap(16, 16);
+            image->setPixmap(lightPanel ? WithLightInk(picture) : picture);
+        }
     // 9.
     update();
     for (QWidget* child : findChildren<QWidget*>())

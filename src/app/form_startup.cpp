@@ -22,6 +22,7 @@
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "desktop/app_icon.h"
+#include "desktop/desktop_appearance.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/translucency.h"
@@ -63,8 +64,10 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     BuildToolPanel();
     CreatePresence(std::move(hotkeys));
     m_apiServer = new TApiServer(*this, this);
-    connect(m_apiServer, &TApiServer::listenFailed, this,
-            [this](const QString& message) { ShowErrorBox(message, this, help::kApi); });
+    // A port that cannot be opened does not hold the window up either (it is found at start).
+    connect(m_apiServer, &TApiServer::listenFailed, this, [this](const QString& message) {
+        m_firstFrame->Defer([this, message] { ShowErrorNotice(message, this, QStringLiteral("api-port"), help::kApi); });
+    });
     // A request that fails is shown here too, in a box that holds nothing up: the API goes on
     // serving, and a client failing again and again makes one box, not many.
     connect(m_apiServer, &TApiServer::requestFailed, this, [this](const QString& message) {
@@ -91,7 +94,13 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         ShowErrorBox(QString::fromStdString(e.what()), this);
         return false;
     }
-    // 2.-4.
+    // 2.-4. The desktop's light or dark look is asked for now; its answer comes in while the
+    // start goes on and, when no scheme was chosen, repaints the window in the scheme of that look.
+    m_appearance = new TDesktopAppearance(SessionBusWhereThereIsOne(), this);
+    connect(m_appearance, &TDesktopAppearance::changed, this, [this] {
+        if (m_settings.Scheme.empty() && m_initialized)
+            Safely([this] { ApplyScheme(SchemePath()); });
+    });
     HintLabel->clear();
     SetListState(0);
     m_trayIcon->SetTipHelp(QStringLiteral("Kavio"));
@@ -100,7 +109,16 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // 5. The library and the open book's page list. A library that cannot be read ends the
     // program before anything could overwrite it.
     try {
-        m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir);
+        // The folders this machine trusts besides the personal folder: a list kept here, never
+        // in the personal folder.
+        TTrustedFolders trusted;
+        try {
+            trusted.Load(TrustedFoldersFile(), PersonalDirectoryKey);
+        } catch (const std::exception& e) {
+            // Nothing is trusted but the personal folder; the books elsewhere say so.
+            ReportLoadProblems({{TrustedFoldersFile(), e.what()}});
+        }
+        m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir, std::move(trusted));
         m_pageList = std::make_unique<TPageList>(m_bookList.get());
         m_bookList->SetPageList(m_pageList.get());
     } catch (const std::exception& e) {
@@ -144,7 +162,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     Safely([&] { ReadWindowState(*ini); });
     StartupStep("window-state-and-book");
     Safely([&] { ApplySettings(*ini); });
-    Safely([&] { ApplyScheme(SchemeFilePath(m_settings.Scheme)); });
+    Safely([&] { ApplyScheme(SchemePath()); });
     Safely([&] {
         LoadEditorSettings(*MemoPad, *ini);
         MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
@@ -179,6 +197,10 @@ bool TKavioForm::FormCloseQuery()
 
 void TKavioForm::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (Alt+F4 where it takes that key, its window menu) is the
+    // user's exit command and asks as that does.
+    if (event->spontaneous() && !m_shuttingDown)
+        m_settings.ExitRequested = true;
     if (!m_destroyed && !FormCloseQuery()) {
         event->ignore();
         return;
@@ -261,7 +283,8 @@ void TKavioForm::RemoveStaleTempFiles()
 {
     std::set<std::string> folders{kavio::PersonalDir, ProgramDataDir};
     for (int i = 0; i < m_bookList->Count(); ++i)
-        folders.insert(GetBookDirectory(m_bookList->Books(i)));
+        if (m_bookList->Books(i).Refusal.empty())
+            folders.insert(GetBookDirectory(m_bookList->Books(i)));
     for (const std::string& folder : folders)
         fs::RemoveStaleTempFiles(folder);
 }
@@ -282,7 +305,13 @@ void TKavioForm::Safely(const std::function<void()>& fn, int helpContext)
         // that belongs to what the user does next.
         if (m_playSound)
             m_playSound->SkipNext = false;
-        ShowErrorBox(QString::fromStdString(e.what()), this, helpContext);
+        const QString message = QString::fromStdString(e.what());
+        // A step of the start is reported once the window is up, without taking its keys.
+        if (!m_initialized && m_firstFrame) {
+            m_firstFrame->Defer([this, message, helpContext] { ShowErrorNotice(message, this, QString(), helpContext); });
+            return;
+        }
+        ShowErrorBox(message, this, helpContext);
     }
 }
 

@@ -48,6 +48,7 @@ void TKavioForm::BuildToolPanel()
     for (int i = 0; i < 5; ++i) {
         auto* source = new THoverdImage(m_toolPanel);
         source->setObjectName(QString::fromLatin1(bars[i].source));
+        source->setProperty("picture", QVariant::fromValue(CommandImage(bars[i].image)));
         source->setPixmap(CommandImage(bars[i].image).pixmap(16, 16));
         source->setAlignment(Qt::AlignCenter);
         source->setGeometry(1, kSourceOffsets[i], 23, 22);

@@ -7,6 +7,7 @@
 #include "app/kavio_form.h"
 
 #include "app/first_frame.h"
+#include "base/codepage.h"
 #include "base/startup_log.h"
 
 #include "controls/command_images.h"
@@ -15,9 +16,11 @@
 #include "controls/index_list_box.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "desktop/focus_return.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "desktop/shade_modes.h"
+#include "desktop/task_bar_hint.h"
 #include "desktop/translucency.h"
 #include "desktop/tray_icon.h"
 #include "desktop/win_shader.h"
@@ -80,11 +83,19 @@ void TKavioForm::SetWindowHidden(bool hide, bool sound)
     }
 }
 
-void TKavioForm::ShowAtStart()
+void TKavioForm::ShowAtStart(bool hidden)
 {
     m_firstFrame->Defer([] { StartupStep("first-frame"); });
+    if (hidden)
+        m_startHidden = true;
+    // What is typed first goes to the page.
+    if (!focusWidget())
+        MemoPad->setFocus();
     if (!m_startHidden) {
         show();
+        // The user started the program to type into it: the window takes the keys, also where
+        // the window manager would not hand them to a new window by itself.
+        ActivateForUser(*this);
         m_firstFrame->Arm();
         return;
     }
@@ -115,9 +126,114 @@ void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
         ShowErrorNotice(QString::fromStdString(message), this, QStringLiteral("hotkeys"), help::kPreferencesHotkeys);
     };
     m_trayIcon = new TTrayIcon(this);
-    m_trayIcon->SetRButtonPopupMenu(m_popupMenu);
+    // The icon's menu: the window shown or hidden first (a tray that offers no double click
+    // reaches the window through it), then the window's own menu.
+    m_trayMenu = new QMenu(this);
+    m_trayShowHide = m_trayMenu->addAction(QString(), this, [this] { TrayShowHide(); });
+    m_trayShowHide->setObjectName(QStringLiteral("TrayShowHide"));
+    m_trayMenu->addSeparator();
+    m_trayMenu->addActions(m_popupMenu->actions());
+    UpdateTrayShowHide();
+    m_trayIcon->SetRButtonPopupMenu(m_trayMenu);
+    // A double click on an XEmbed icon; a click on a StatusNotifierItem, whose host offers no
+    // double click.
     m_trayIcon->OnDblClick = [this] { Action(QStringLiteral("ShowHideWindow"))->trigger(); };
+    m_trayIcon->OnMouseClick = [this] {
+        if (m_trayIcon->ClickActivates())
+            TrayShowHide();
+    };
+    connect(m_trayIcon, &TTrayIcon::availabilityChanged, this, [this] { EnsureWayBack(); });
     connect(m_popupMenu, &QMenu::aboutToShow, this, [this] { RunIdle(); });
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
+        RunIdle();
+        UpdateTrayShowHide();
+    });
+}
+
+void TKavioForm::TrayShowHide()
+{
+    const bool show = IsWindowHidden();
+    Action(QStringLiteral("ShowHideWindow"))->trigger();
+    // Shown from the tray, the window takes the keys as it does from a hotkey.
+    if (show && !IsWindowHidden())
+        ActivateForUser(*this);
+}
+
+void TKavioForm::UpdateTrayShowHide()
+{
+    if (m_trayShowHide)
+        m_trayShowHide->setText(IsWindowHidden() ? QStringLiteral("ウィンドウを表示(&S)")
+                                                 : QStringLiteral("ウィンドウを隠す(&H)"));
+}
+
+QString TKavioForm::WindowCommand(const QString& command, const QByteArray& text)
+{
+    if (!m_initialized || m_destroyed)
+        return QStringLiteral("Kavio は起動中か終了中です。");
+    const bool editsText = command == QLatin1String("new-page") ||
+                           command == QLatin1String("new-page-from-clipboard") ||
+                           command == QLatin1String("paste-new-line");
+    // A question or dialog that is open waits for its answer: the page it is about must not
+    // change under it.
+    if (editsText && QApplication::activeModalWidget())
+        return QStringLiteral("Kavio が質問またはダイアログを開いています。閉じてからもう一度実行してください。");
+    RunIdle();
+    auto run = [this](const char* name) -> QString {
+        QAction* action = Action(QString::fromLatin1(name));
+        if (!action || !action->isEnabled())
+            return m_padReason.isEmpty() ? QStringLiteral("いまは実行できません (開いているブックまたはページがありません)。")
+                                         : QStringLiteral("いまは実行できません: ") + m_padReason;
+        action->trigger();
+        return QString();
+    };
+    if (command == QLatin1String("show")) {
+        BringToFront();
+        return QString();
+    }
+    if (command == QLatin1String("hide")) {
+        SetWindowHidden(true, true);
+        return QString();
+    }
+    if (command == QLatin1String("toggle")) {
+        TrayShowHide();
+        return QString();
+    }
+    if (command == QLatin1String("come-to-mouse"))
+        return run("CameWindow");
+    if (command == QLatin1String("mouse-to-window"))
+        return run("JumpMouse");
+    if (command == QLatin1String("new-page-from-clipboard"))
+        return run("AddNewPageWithCopy");
+    if (command == QLatin1String("paste-new-line"))
+        return run("AppendNewLine");
+    if (command != QLatin1String("new-page"))
+        return QStringLiteral("このコマンドは知りません: ") + command;
+
+    // The page file holds the code page: a character it cannot hold is not replaced behind the
+    // user's back; the page is not made and the characters are named.
+    const cp932::EncodeResult encoded = cp932::FromUtf8(text.toStdString());
+    if (!encoded.ok()) {
+        QString characters;
+        for (char32_t c : encoded.unencodable) {
+            const QString one = c == 0xFFFD ? QStringLiteral("(UTF-8 でないバイト)") : QString::fromUcs4(&c, 1);
+            if (!characters.contains(one))
+                characters += (characters.isEmpty() ? QString() : QStringLiteral(" ")) + one;
+        }
+        return QStringLiteral("次の文字はページの文字コード (Shift_JIS) で保存できないため、ページを作りませんでした: ") +
+               characters;
+    }
+    QAction* newPage = Action(QStringLiteral("AddNewPageWithCopy"));
+    if (!newPage || !newPage->isEnabled())
+        return QStringLiteral("ページを作れません: 開いているブックがないか、ブックのページ数が上限です。");
+    QString failure;
+    try {
+        NewPageHolding(encoded.bytes);
+    } catch (const std::exception& e) {
+        if (m_playSound)
+            m_playSound->SkipNext = false;
+        failure = QString::fromStdString(e.what());
+    }
+    return failure;
 }
 
 // Every hotkey goes through its command, so a disabled command does nothing here either.
@@ -133,21 +249,28 @@ void TKavioForm::HotkeyExecute(const THotkeyItem& item)
         action->trigger();
 }
 
+// Without a notification area the window keeps a task-bar button instead, quietly: the status
+// line says so once a run and the preferences' appearance tab tells why. A notification area
+// that appears later takes the icon, and the button goes again.
 void TKavioForm::EnsureWayBack()
 {
+    if (m_taskBarFallback && m_trayIcon->Shown()) {
+        m_taskBarFallback = false;
+        m_settings.ShowTaskBar = false;
+        KeepOutOfTaskBar(this);
+        return;
+    }
     if (m_settings.ShowTaskBar || m_trayIcon->Shown())
         return;
     m_settings.ShowTaskBar = true;
-    // The offscreen platform shows nothing to anyone.
-    if (m_settings.ShowTaskTray && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    m_taskBarFallback = true;
+    LetIntoTaskBar(this);
+    if (m_settings.ShowTaskTray && !m_trayFallbackSaid) {
+        m_trayFallbackSaid = true;
         m_firstFrame->Defer([this] {
-            ShowErrorNotice(QStringLiteral("通知領域 (タスクトレイ) が見つからないため、Kavio のアイコンを表示できません。\n"
-                                           "隠したウィンドウに戻れるよう、今回はタスクバーにボタンを表示します。"
-                                           "隠したウィンドウは、ホットキーや、Kavio をもう一度起動することでも表示できます。\n"
-                                           "設定で「タスクバー」に表示するか「タスクトレイ」を使わないようにすると、"
-                                           "このお知らせは出なくなります。"),
-                            this, QStringLiteral("tray"));
+            HintLabel->setText(QStringLiteral("通知領域が見つからないため、タスクバーにボタンを表示しています。"));
         });
+    }
 }
 
 void TKavioForm::SetTopMost(bool on)
@@ -160,6 +283,7 @@ void TKavioForm::SetTopMost(bool on)
 void TKavioForm::CreateWindowBehaviour()
 {
     SetMainWindow(this);
+    ReturnFocusAfterWindows();
     // Error boxes of the layers below the help window open it through this handler.
     SetHelpHandler([](int context, QWidget* from) { ShowHelpContext(context, from); });
     WatchMappedPosition(*this);
@@ -264,7 +388,12 @@ bool TKavioForm::event(QEvent* event)
         // The long part of the hint under the mouse; the title label's hint carries the title.
         UpdateHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        QTimer::singleShot(0, this, [this] { UpdateTrayShowHide(); });
+        break;
     case QEvent::Show:
+        QTimer::singleShot(0, this, [this] { UpdateTrayShowHide(); });
         // A clock that slept through a suspend is right again as soon as the window shows.
         TimerTimer();
         // The splitter knows its real height only now.
@@ -349,6 +478,16 @@ bool TKavioForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+        return false;
+    }
+    // A menu tells the status line about the item under the mouse, but not that it has closed:
+    // the hint of its last item would stay there.
+    if (type == QEvent::Hide && qobject_cast<QMenu*>(watched)) {
+        QWidget* owner = static_cast<QWidget*>(watched)->parentWidget();
+        while (qobject_cast<QMenu*>(owner))
+            owner = owner->parentWidget();
+        if (owner && owner->window() == this)
+            UpdateHint(QString());
         return false;
     }
     if (watched == PBCaption && type == QEvent::MouseButtonRelease) {

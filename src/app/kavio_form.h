@@ -49,6 +49,7 @@ class TApiServer;
 class TBevelLabel;
 class TBorderdPanel;
 class TCuteSplitter;
+class TDesktopAppearance;
 class TDropDst;
 class TEditorExMain;
 class TEllipsisLabel;
@@ -109,10 +110,15 @@ public:
     bool Initialized() const { return m_initialized; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
-    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden.
-    void ShowAtStart();
+    // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden
+    // (also when `hidden`: started for "kavio --hide").
+    void ShowAtStart(bool hidden = false);
     // Shows the window restored and raised, as a second start of the program asks.
     void BringToFront();
+    // A window command from the command line ("show", "hide", "toggle", "new-page" with its
+    // UTF-8 text, "new-page-from-clipboard", "paste-new-line", "come-to-mouse",
+    // "mouse-to-window"): empty when it was carried out, else the reason it was not.
+    QString WindowCommand(const QString& command, const QByteArray& text);
 
     // The memo pad and the controls around it.
     TEditorExMain* MemoPad = nullptr;
@@ -189,13 +195,20 @@ public:
     void SetListState(int state);
     int ListState() const { return m_listState; }
     void ToggleListState();
+    void ShowListCaptionColors();
     QString PageTitleText() const;
+    // The title label for the page the pad shows (the selected one while none is shown).
+    void ShowOpenPageTitle();
     // The book list row text: the title and, with a shortcut, "(" shortcut ")".
     QString BookRowText(int index) const;
 
     // Settings and scheme.
     void ApplySettings(TMemIniFileEx& ini);
     void ApplyScheme(const std::string& path);
+    // The file of the scheme a "Scheme=" setting stands for (the settings' own by default): an
+    // empty one follows the desktop's light or dark look.
+    std::string SchemePath() const { return SchemePath(m_settings.Scheme); }
+    std::string SchemePath(const std::string& setting) const;
     // Moves the personal folder to `folder` (ending with "/") and goes on from there: the
     // library is read again and the same book and page are open. Throws with nothing changed
     // when the folder cannot take it.
@@ -288,6 +301,9 @@ private:
     void FileSaveAsExecute();
     void AddNewPageExecute();
     void AddNewPageWithCopyExecute();
+    // A new page holding `text` (code-page bytes), titled by its first line, as the clipboard
+    // command makes it.
+    void NewPageHolding(const std::string& text);
     void PageWithCopyExecute();
     // Opens the find bar (with the replace row) on the selection or the word at the caret.
     void FindExecute(bool replace);
@@ -306,6 +322,7 @@ private:
     void AddNewBookExecute(const std::string& directory);
     void AddNewBookAppointDirectoryExecute();
     void RemoveBookExecute();
+    void OpenBookToRemove(int index);
     void SetBookTitleExecute();
     void SetBookShortCutExecute();
     void MoveBookExecute(int step);
@@ -327,6 +344,7 @@ private:
     // form_preferences.cpp
     void CreatePreferenceActions();
     void SettingsExecute();
+    static std::vector<std::pair<std::string, QString>> HotkeyCommandLines();
     void EditorSettingsExecute();
     // form_tools.cpp
     void CreateToolActions();
@@ -358,6 +376,11 @@ private:
     void cBookListChangeIndex();
     // Opens `book` in the page list; the selection of the book before stays out of its file.
     void LoadBookInPageList(TBookData& book);
+    // A book outside the trusted folders: nothing of it is shown, and the user may choose to
+    // trust its folder on this machine.
+    void ShowRefusedBook(int index);
+    std::string RefusedBookFolder(int index) const;
+    bool OfferToTrustBook(int index);
     void cPageListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     void cBookListDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
     bool FormShortCut(const QKeyEvent& event);
@@ -382,12 +405,19 @@ private:
     void CreatePresence(std::unique_ptr<HotkeyService> hotkeys);
     void HotkeyExecute(const THotkeyItem& item);
     // A window without a task-bar button must come back from hiding: with no notification area
-    // to hold its icon it keeps the button for this run.
+    // to hold its icon it keeps the button until one appears.
     void EnsureWayBack();
+    // The tray's show/hide item and click: the window hidden, or shown with the keys.
+    void TrayShowHide();
+    void UpdateTrayShowHide();
 
     std::unique_ptr<TPlaySound> m_playSound;
     std::unique_ptr<TGlobalHotkey> m_globalHotkey;
     TTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_trayShowHide = nullptr;
+    bool m_taskBarFallback = false;  // the task-bar button stands in for a missing tray
+    bool m_trayFallbackSaid = false;
     std::unique_ptr<TBookList> m_bookList;
     std::unique_ptr<TPageList> m_pageList;
     std::unique_ptr<TActivePage> m_activePage;
@@ -440,6 +470,7 @@ private:
     std::string m_lastFirstLine;
     QString m_padReason;
     TOutsideChanges* m_outside = nullptr;
+    TDesktopAppearance* m_appearance = nullptr;
     // The log-on entry the preferences dialog switches; null where it has no folder.
     std::shared_ptr<const TAutostartEntry> m_autostart;
     bool m_reloadingLibrary = false;  // the library is read again; books open when it is done

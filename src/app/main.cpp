@@ -2,6 +2,7 @@
 #include "app/kavio_form.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "app/window_command.h"
 #include "base/startup_log.h"
 #include "config/environment.h"
 #include "config/path_macros.h"
@@ -25,6 +26,13 @@ int main(int argc, char* argv[])
     kavio::qt::TTerminationSignals::Install();
     // Help, the version, the log-on entry and mistakes end here, before Qt looks for a display.
     const kavio::qt::TCommandLine commandLine = kavio::qt::TCommandLine::Parse(argc, argv);
+    if (commandLine.Action == kavio::qt::TCommandLine::TAction::WindowCommand) {
+        // Hands the command to the running copy; needs no display of its own.
+        QCoreApplication app(argc, argv);
+        return kavio::qt::RunWindowCommand(
+            commandLine, kavio::qt::FromCp(kavio::SystemEnvironment::FromProcess().executablePath),
+            std::cin, std::cerr);
+    }
     if (commandLine.Action != kavio::qt::TCommandLine::TAction::StartWindow)
         return kavio::qt::RunWithoutWindow(commandLine, kavio::SystemEnvironment::FromProcess(),
                                            std::cout, std::cerr);
@@ -52,12 +60,17 @@ int main(int argc, char* argv[])
     kavio::qt::TSingleInstance instance(
         kavio::qt::MutexName(kavio::qt::FromCp(env.executablePath)));
     if (!instance.TryLock()) {
-        // The running copy shows its window, hidden or not, before this one says why it ends.
+        // A copy started for a window command leaves it to the one that runs.
+        if (commandLine.ForCommand)
+            return 0;
+        // The running copy shows its window, hidden or not, before this one says why it ends,
+        // and takes the keys back once the message is gone.
         instance.RequestShow();
         kavio::qt::ShowInformation(QStringLiteral("Kavioはもう起動しています。"));
+        instance.RequestShow();
         return 0;
     }
-    instance.ListenForShowRequests();
+    instance.ListenForRequests();
 
     kavio::qt::TKavioForm form;
     kavio::StartupStep("window-built");
@@ -73,8 +86,11 @@ int main(int argc, char* argv[])
         form.ShutDownNow();
         return 0;
     }
-    form.ShowAtStart();
+    form.ShowAtStart(commandLine.StartHidden);
     kavio::StartupStep("shown");
-    instance.SetShowHandler([&form] { form.BringToFront(); });
+    instance.SetRequestHandler([&form](const kavio::qt::TInstanceRequest& request) {
+        const QString refusal = form.WindowCommand(request.Command, request.Text);
+        return kavio::qt::TInstanceReply{refusal.isEmpty(), refusal};
+    });
     return app.exec();
 }

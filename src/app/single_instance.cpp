@@ -51,8 +51,21 @@ bool TSingleInstance::TryLock()
     return m_lock->tryLock(0);
 }
 
-// A request is the line "show"; the answer "ok" tells the asking copy that it was heard.
-void TSingleInstance::ListenForShowRequests()
+void TSingleInstance::Unlock()
+{
+    m_lock->unlock();
+}
+
+namespace {
+
+int Remaining(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+}
+
+}  // namespace
+
+void TSingleInstance::ListenForRequests()
 {
     if (m_server)
         return;
@@ -61,60 +74,122 @@ void TSingleInstance::ListenForShowRequests()
     // Only the lock's holder gets here: a socket file left behind is a crashed copy's.
     QLocalServer::removeServer(m_socketName);
     if (!m_server->listen(m_socketName))
-        return;  // a later copy then only shows its message, as without the socket
+        return;  // later copies then find nobody to hand their requests to, and say so
     QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this] {
         while (QLocalSocket* client = m_server->nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
-                if (!client->canReadLine())
-                    return;
-                if (client->readLine(64).trimmed() == "show") {
-                    client->write("ok\n");
-                    client->flush();
-                    ShowRequested();
-                }
-                client->disconnectFromServer();
-            });
+            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] { ReadRequest(client); });
         }
     });
 }
 
-void TSingleInstance::SetShowHandler(std::function<void()> handler)
+// A request may arrive in pieces: nothing is done before it is whole.
+void TSingleInstance::ReadRequest(QLocalSocket* client)
 {
-    m_showHandler = std::move(handler);
-    if (m_showPending && m_showHandler) {
-        m_showPending = false;
-        m_showHandler();
+    if (client->property("kavioRequestRead").toBool() || !client->canReadLine())
+        return;
+    const QByteArray head = client->peek(256);
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0) {
+        client->disconnectFromServer();  // no command is that long
+        return;
     }
+    const QByteArray line = head.left(end).trimmed();
+    const qsizetype space = line.indexOf(' ');
+    TInstanceRequest request;
+    request.Command = QString::fromLatin1(space < 0 ? line : line.left(space));
+    qint64 size = 0;
+    if (space >= 0) {
+        bool number = false;
+        size = line.mid(space + 1).toLongLong(&number);
+        if (!number || size < 0 || size > kMaxTextBytes) {
+            client->write("error\nThe text is too large or its size is unreadable.\n");
+            client->disconnectFromServer();
+            return;
+        }
+    }
+    if (client->bytesAvailable() < end + 1 + size)
+        return;
+    client->skip(end + 1);
+    request.Text = client->read(size);
+    client->setProperty("kavioRequestRead", true);
+    if (!m_handler) {
+        m_pending.push_back({client, request});
+        return;
+    }
+    Answer(client, request);
 }
 
-void TSingleInstance::ShowRequested()
+void TSingleInstance::Answer(QLocalSocket* client, const TInstanceRequest& request)
 {
-    if (m_showHandler)
-        m_showHandler();
+    const TInstanceReply reply = m_handler(request);
+    if (reply.Done)
+        client->write("ok\n");
     else
-        m_showPending = true;
+        client->write("error\n" + reply.Message.toUtf8() + '\n');
+    client->flush();
+    client->disconnectFromServer();
+}
+
+void TSingleInstance::SetRequestHandler(TRequestHandler handler)
+{
+    m_handler = std::move(handler);
+    if (!m_handler)
+        return;
+    std::vector<TPending> pending;
+    pending.swap(m_pending);
+    for (TPending& item : pending)
+        if (item.Client && item.Client->state() == QLocalSocket::ConnectedState)
+            Answer(item.Client, item.Request);
+}
+
+TSendResult TSingleInstance::Send(const TInstanceRequest& request, TInstanceReply& reply,
+                                  int connectMs, int answerMs) const
+{
+    const QDeadlineTimer connectDeadline(connectMs);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(m_socketName);
+        if (socket.waitForConnected(Remaining(connectDeadline)))
+            break;
+        socket.abort();
+        if (connectDeadline.hasExpired())
+            return TSendResult::NotReached;
+        // The holder may not listen yet.
+        QThread::msleep(std::min<qint64>(100, connectDeadline.remainingTime()));
+    }
+    QByteArray message = request.Command.toLatin1();
+    if (!request.Text.isNull())
+        message += ' ' + QByteArray::number(request.Text.size());
+    message += '\n';
+    message += request.Text;
+    socket.write(message);
+    const QDeadlineTimer answerDeadline(answerMs);
+    while (socket.bytesToWrite() > 0 && !answerDeadline.hasExpired())
+        if (!socket.waitForBytesWritten(Remaining(answerDeadline)))
+            break;
+    // The answer is complete when the holder closes the connection.
+    while (socket.state() == QLocalSocket::ConnectedState && !answerDeadline.hasExpired())
+        socket.waitForReadyRead(Remaining(answerDeadline));
+    const QByteArray answer = socket.readAll();
+    const qsizetype end = answer.indexOf('\n');
+    const QByteArray status = answer.left(end < 0 ? answer.size() : end).trimmed();
+    if (status == "ok") {
+        reply = {true, QString()};
+        return TSendResult::Answered;
+    }
+    if (status == "error") {
+        reply = {false, QString::fromUtf8(answer.mid(end + 1)).trimmed()};
+        return TSendResult::Answered;
+    }
+    return TSendResult::NoAnswer;
 }
 
 bool TSingleInstance::RequestShow(int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketName);
-        if (!socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-            // The holder may not listen yet.
-            QThread::msleep(100);
-            continue;
-        }
-        socket.write("show\n");
-        socket.flush();
-        while (!socket.canReadLine() && !deadline.hasExpired())
-            if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-                break;
-        return socket.canReadLine() && socket.readLine(64).trimmed() == "ok";
-    }
-    return false;
+    TInstanceReply reply;
+    return Send({QStringLiteral("show"), QByteArray()}, reply, timeoutMs, timeoutMs) == TSendResult::Answered &&
+           reply.Done;
 }
 
 }  // namespace kavio::qt

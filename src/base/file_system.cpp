@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
+#include "base/file_ops.h"
 #include "base/trash.h"
 #include "base/wildcard.h"
 
@@ -164,6 +165,12 @@ bool DirectoryExists(const std::string& path)
     return Stat(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(ToNative(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool PathExists(const std::string& path)
 {
     struct stat st;
@@ -180,12 +187,12 @@ uint64_t FileSize(const std::string& path)
 
 bool CreateDirectory(const std::string& path)
 {
-    return ::mkdir(ToNative(ExcludeTrailingDelimiter(path)).c_str(), 0777) == 0;
+    return ops::Mkdir(ToNative(ExcludeTrailingDelimiter(path)).c_str(), 0777) == 0;
 }
 
 bool RemoveDirectory(const std::string& path)
 {
-    return ::rmdir(ToNative(ExcludeTrailingDelimiter(path)).c_str()) == 0;
+    return ops::Rmdir(ToNative(ExcludeTrailingDelimiter(path)).c_str()) == 0;
 }
 
 bool IsWritableDirectory(const std::string& path)
@@ -195,7 +202,7 @@ bool IsWritableDirectory(const std::string& path)
 
 bool RemoveFile(const std::string& path)
 {
-    if (::unlink(ToNative(path).c_str()) == 0)
+    if (ops::Unlink(ToNative(path).c_str()) == 0)
         return true;
     if (errno == ENOENT)
         return false;
@@ -204,11 +211,11 @@ bool RemoveFile(const std::string& path)
 
 TDiscarded DiscardFile(const std::string& path)
 {
-    if (!PathExists(path))
+    struct stat st;
+    if (::lstat(ToNative(path).c_str(), &st) != 0)
         return TDiscarded::Missing;
-    if (trash::MoveToTrash(ToNative(path)))
-        return TDiscarded::Trashed;
-    return RemoveFile(path) ? TDiscarded::Deleted : TDiscarded::Missing;
+    trash::MoveToTrash(ToNative(path));
+    return TDiscarded::Trashed;
 }
 
 bool TrashAvailable(const std::string& path)
@@ -218,7 +225,7 @@ bool TrashAvailable(const std::string& path)
 
 void RenameFile(const std::string& from, const std::string& to)
 {
-    if (::rename(ToNative(from).c_str(), ToNative(to).c_str()) != 0)
+    if (ops::Rename(ToNative(from).c_str(), ToNative(to).c_str()) != 0)
         ThrowFileError(errno, "ファイルを移動できません", from + " → " + to);
 }
 
@@ -233,7 +240,7 @@ InputFile::InputFile(const std::string& path, uint64_t limit) : m_path(path), m_
 {
     // Non-blocking, so that opening a FIFO returns at once; what was opened is then checked on
     // the descriptor, before a byte is read. Reading a regular file never blocks either way.
-    const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ops::Open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return;
@@ -336,7 +343,7 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder)
 {
     std::vector<std::string> removed;
     const std::string native = ToNative(folder.empty() ? std::string(".") : folder);
-    DIR* dir = ::opendir(native.c_str());
+    DIR* dir = ops::OpenDir(native.c_str());
     if (!dir)
         return removed;
     const int dirFd = ::dirfd(dir);
@@ -349,7 +356,7 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder)
             continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (::unlinkat(dirFd, nativeName.c_str(), 0) != 0)
+        if (ops::UnlinkAt(dirFd, nativeName.c_str(), 0) != 0)
             continue;
         std::string name;
         removed.push_back(FromNative(nativeName, name) ? name : nativeName);
@@ -389,6 +396,60 @@ std::string FileIdentity(const std::string& path)
     return "p:" + folder + NativeName(target);
 }
 
+namespace {
+
+std::string ResolvedNative(std::string native, int depth)
+{
+    if (native.empty() || depth > 40)
+        return std::string();
+    if (native[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd)
+            return std::string();
+        native = std::string(cwd) + "/" + native;
+        std::free(cwd);
+    }
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    try {
+        native = ResolveLinks(native, native);
+    } catch (const EKavioError&) {
+        return std::string();
+    }
+    if (native.empty() || native[0] != '/')
+        return std::string();
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (char* real = ::realpath(native.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    if (errno != ENOENT && errno != ENOTDIR)
+        return std::string();
+    // Not there (yet): its folder resolved, its name as written.
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : native.substr(0, slash);
+    const std::string name = native.substr(slash + 1);
+    if (name == "..")
+        return std::string();
+    std::string resolved = ResolvedNative(folder, depth + 1);
+    if (resolved.empty() || name == "." || name.empty())
+        return resolved;
+    return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& path)
+{
+    try {
+        return ResolvedNative(ToNative(path), 0);
+    } catch (const EKavioError&) {
+        return std::string();
+    }
+}
+
 bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes)
 {
     struct stat st;
@@ -407,12 +468,12 @@ bool WriteFileAtomicIfChanged(const std::string& path, std::string_view bytes)
 
 bool AppendToLog(const std::string& path, std::string_view bytes)
 {
-    const int fd = ::open(ToNative(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ops::Open(ToNative(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool written = true;
     for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ops::Write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -446,13 +507,13 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
     }
 
     std::string temp = folder + NativeTempName(NativeName(native));
-    Fd fd(::mkstemp(temp.data()));
+    Fd fd(ops::Mkstemp(temp.data()));
     if (fd.get() < 0)
         ThrowFileError(errno, "ファイルを書き込めません", path);
 
     auto fail = [&](int code) {
         ::close(fd.release());
-        ::unlink(temp.c_str());
+        ops::Unlink(temp.c_str());
         ThrowFileError(code, "ファイルを書き込めません", path);
     };
 
@@ -477,7 +538,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd.get(), p, left);
+        ssize_t n = ops::Write(fd.get(), p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -486,16 +547,16 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd.get()) != 0)
+    if (ops::Fsync(fd.get()) != 0)
         fail(errno);
     if (::close(fd.release()) != 0) {
         int code = errno;
-        ::unlink(temp.c_str());
+        ops::Unlink(temp.c_str());
         ThrowFileError(code, "ファイルを書き込めません", path);
     }
-    if (::rename(temp.c_str(), native.c_str()) != 0) {
+    if (ops::Rename(temp.c_str(), native.c_str()) != 0) {
         int code = errno;
-        ::unlink(temp.c_str());
+        ops::Unlink(temp.c_str());
         ThrowFileError(code, "ファイルを書き込めません", path);
     }
 }
@@ -533,7 +594,7 @@ std::string Join(const std::string& nativeFolder, const std::string& name)
 std::vector<TFolderEntry> ListNative(const std::string& native)
 {
     std::vector<TFolderEntry> entries;
-    DIR* dir = ::opendir(native.c_str());
+    DIR* dir = ops::OpenDir(native.c_str());
     if (!dir)
         ThrowNativeError(errno, "フォルダを読み込めません", native);
     const int dirFd = ::dirfd(dir);
@@ -561,7 +622,7 @@ std::vector<TFolderEntry> ListNative(const std::string& native)
 void WriteAll(int fd, const char* data, size_t size, const std::string& native)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ops::Write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -592,16 +653,16 @@ size_t ReadFull(int fd, char* data, size_t size, const std::string& native)
 
 void CopyFileNative(const std::string& source, const std::string& target, const struct stat& st)
 {
-    Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd in(ops::Open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
         ThrowNativeError(errno, "ファイルを読み込めません", source);
-    Fd out(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (st.st_mode & 07777) | S_IRUSR | S_IWUSR));
+    Fd out(ops::Open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (st.st_mode & 07777) | S_IRUSR | S_IWUSR));
     if (out.get() < 0)
         ThrowNativeError(errno, "ファイルを書き込めません", target);
     std::string buffer(1 << 16, '\0');
     while (const size_t n = ReadFull(in.get(), buffer.data(), buffer.size(), source))
         WriteAll(out.get(), buffer.data(), n, target);
-    if (::fsync(out.get()) != 0)
+    if (ops::Fsync(out.get()) != 0)
         ThrowNativeError(errno, "ファイルを書き込めません", target);
     // What reached the disk is compared with the original before the original may go.
     if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::lseek(out.get(), 0, SEEK_SET) != 0)
@@ -641,7 +702,7 @@ void CopyNative(const std::string& source, const std::string& target)
         return;
     }
     case TEntryKind::Folder:
-        if (::mkdir(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
+        if (ops::Mkdir(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
             ThrowNativeError(errno, "フォルダを作成できません", target);
         for (const TFolderEntry& entry : ListNative(source))
             CopyNative(Join(source, entry.NativeName), Join(target, entry.NativeName));
@@ -668,15 +729,25 @@ void RemoveNative(const std::string& native)
             ::chmod(native.c_str(), (st.st_mode & 07777) | S_IRWXU);
         for (const TFolderEntry& entry : ListNative(native))
             RemoveNative(Join(native, entry.NativeName));
-        if (::rmdir(native.c_str()) != 0)
+        if (ops::Rmdir(native.c_str()) != 0)
             ThrowNativeError(errno, "フォルダを削除できません", native);
         return;
     }
-    if (::unlink(native.c_str()) != 0)
+    if (ops::Unlink(native.c_str()) != 0)
         ThrowNativeError(errno, "ファイルを削除できません", native);
 }
 
 }  // namespace
+
+void CopyNativeEntry(const std::string& source, const std::string& target)
+{
+    CopyNative(source, target);
+}
+
+void RemoveNativeEntry(const std::string& native)
+{
+    RemoveNative(native);
+}
 
 std::vector<TFolderEntry> ListEntries(const std::string& folder)
 {
@@ -693,10 +764,10 @@ std::vector<std::string> CreateDirectories(const std::string& folder)
     }
     std::vector<std::string> made;
     for (const std::string& dir : missing) {
-        if (::mkdir(ToNative(dir).c_str(), 0777) != 0) {
+        if (ops::Mkdir(ToNative(dir).c_str(), 0777) != 0) {
             const int code = errno;
             for (auto it = made.rbegin(); it != made.rend(); ++it)
-                ::rmdir(ToNative(*it).c_str());
+                ops::Rmdir(ToNative(*it).c_str());
             ThrowFileError(code, "フォルダを作成できません", dir);
         }
         made.push_back(dir);
@@ -706,7 +777,7 @@ std::vector<std::string> CreateDirectories(const std::string& folder)
 
 bool RemoveEmptyDirectory(const std::string& folder)
 {
-    return ::rmdir(NativeDir(folder).c_str()) == 0;
+    return ops::Rmdir(NativeDir(folder).c_str()) == 0;
 }
 
 void CopyEntry(const std::string& from, const std::string& to, const std::string& nativeName)
@@ -722,7 +793,7 @@ void RemoveEntry(const std::string& folder, const std::string& nativeName)
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(ToNative(folder.empty() ? std::string(".") : folder).c_str());
+    DIR* dir = ops::OpenDir(ToNative(folder.empty() ? std::string(".") : folder).c_str());
     if (!dir)
         return names;
     while (dirent* entry = ::readdir(dir)) {

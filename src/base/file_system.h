@@ -23,6 +23,8 @@ bool FromNative(std::string_view native, std::string& path);
 // True for an existing file that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether the path names a symbolic link (whatever it points to, or nothing).
+bool IsSymbolicLink(const std::string& path);
 // Whether anything (a file, a folder, a link to either) is found at the path.
 bool PathExists(const std::string& path);
 // The size of a file in bytes; throws ESystemError naming the file when it cannot be found.
@@ -36,11 +38,13 @@ bool IsWritableDirectory(const std::string& path);
 
 // Removes a file. A missing file is no error (returns false); any other failure throws.
 bool RemoveFile(const std::string& path);
-// Removes a file the user deleted: into the desktop's trash (the freedesktop trash) where its
-// file system has one, otherwise for good. A missing file is no error. Returns how it went.
-enum class TDiscarded { Missing, Trashed, Deleted };
+// Removes a file the user deleted into the desktop's trash (the freedesktop trash), and only
+// there: it leaves its place only once its copy and its info file are complete in the trash.
+// Where there is no trash for it, or a step fails, the file stays where it was and EKavioError
+// says why; nothing is ever deleted for good. A missing file is no error.
+enum class TDiscarded { Missing, Trashed };
 TDiscarded DiscardFile(const std::string& path);
-// Whether DiscardFile would put the file into a trash.
+// Whether DiscardFile can put the file into a trash.
 bool TrashAvailable(const std::string& path);
 
 // Renames or moves a file on the same file system; throws on failure.
@@ -126,6 +130,13 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 // a second spelling of a folder all give the same key. For an existing file its device and
 // inode; for a missing one the path with every existing folder and link resolved.
 std::string FileIdentity(const std::string& path);
+// The path as the file system finally reaches it, in the file system's spelling (UTF-8): every
+// symbolic link followed, every ".", ".." and doubled "/" taken out, a relative path taken from
+// the working folder. Also for a file or folder that does not exist yet: its nearest existing
+// folder is resolved and the rest kept as written. "" when it cannot be told: a loop of links, a
+// ".." below a folder that does not exist, a path the code page cannot carry.
+std::string ResolvedPath(const std::string& path);
+
 // A file's version: device, inode, size and modification time. It changes whenever the file is
 // replaced (every atomic rewrite makes a new inode) or written in place; "" for a missing file.
 std::string FileStamp(const std::string& path);

@@ -1,5 +1,8 @@
 #include "base/trash.h"
 
+#include "base/error.h"
+#include "base/file_ops.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +15,10 @@
 
 namespace kavio::trash {
 namespace {
+
+namespace ops = fs::ops;
+using fs::CopyNativeEntry;
+using fs::RemoveNativeEntry;
 
 bool Stat(const std::string& path, struct stat& st)
 {
@@ -49,7 +56,7 @@ bool MakeFolders(const std::string& path)
         return !path.empty();
     if (!MakeFolders(Parent(path)) && Parent(path) != path)
         return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(path));
+    return ops::Mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(path));
 }
 
 std::string HomeTrash()
@@ -141,8 +148,13 @@ Location Find(const std::string& nativePath, bool make)
         }
     }
     const std::string own = slash + ".Trash-" + uid;
-    const bool usable = IsFolder(own) ? ::access(own.c_str(), W_OK | X_OK) == 0
-                                      : ::access(top.c_str(), W_OK | X_OK) == 0;
+    struct stat ownStat;
+    const bool ownExists = ::lstat(own.c_str(), &ownStat) == 0;
+    // Something else of that name (a file, a link) is no trash, and it is not ours to replace.
+    if (ownExists && !S_ISDIR(ownStat.st_mode))
+        return {};
+    const bool usable = ownExists ? ::access(own.c_str(), W_OK | X_OK) == 0
+                                  : ::access(top.c_str(), W_OK | X_OK) == 0;
     if (!usable)
         return {};
     if (make && !(MakeFolders(own + "/files") && MakeFolders(own + "/info")))
@@ -156,6 +168,49 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string InfoText(const std::string& absolute, const std::string& top)
+{
+    std::string shownPath = absolute;
+    if (!top.empty() && absolute.starts_with(top + "/"))
+        shownPath = absolute.substr(top.size() + 1);
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + Escaped(shownPath) + "\nDeletionDate=" + date + "\n";
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ops::Write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes a partial copy in the trash; what cannot be removed stays (it is no user's file).
+void RemoveQuietly(const std::string& native)
+{
+    try {
+        RemoveNativeEntry(native);
+    } catch (const EKavioError&) {
+    }
+}
+
+[[noreturn]] void ThrowTrashError(int code, const std::string& absolute)
+{
+    throw ESystemError(code, "ゴミ箱に移動できなかったため、ファイルを削除せずに残しました: " + absolute);
+}
+
 }  // namespace
 
 bool Available(const std::string& nativePath)
@@ -163,40 +218,86 @@ bool Available(const std::string& nativePath)
     return !Find(nativePath, false).folder.empty();
 }
 
-bool MoveToTrash(const std::string& nativePath)
+void MoveToTrash(const std::string& nativePath)
 {
+    const std::string absolute = Absolute(nativePath);
     const Location trash = Find(nativePath, true);
     if (trash.folder.empty())
-        return false;
-    const std::string absolute = Absolute(nativePath);
+        throw EKavioError("この場所で使えるゴミ箱がないため、ファイルを削除せずに残しました: " + absolute);
+    struct stat source;
+    if (::lstat(absolute.c_str(), &source) != 0)
+        ThrowTrashError(errno, absolute);
     const std::string name = NameOf(absolute);
-    // The info file is made first, exclusively: its name reserves the name in "files".
+    const std::string infoFolder = trash.folder + "/info";
+    const std::string filesFolder = trash.folder + "/files";
     for (int n = 1; n < 10000; ++n) {
         const std::string trashed = n == 1 ? name : name + "." + std::to_string(n);
-        const std::string info = trash.folder + "/info/" + trashed + ".trashinfo";
-        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string info = infoFolder + "/" + trashed + ".trashinfo";
+        const std::string target = filesFolder + "/" + trashed;
+        // The info file is made first, exclusively: its name reserves the name in "files".
+        const int fd = ops::Open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return false;
+            ThrowTrashError(errno, absolute);
         }
-        std::string shownPath = absolute;
-        if (!trash.top.empty() && absolute.starts_with(trash.top + "/"))
-            shownPath = absolute.substr(trash.top.size() + 1);
-        char date[32];
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-        const std::string text = "[Trash Info]\nPath=" + Escaped(shownPath) + "\nDeletionDate=" + date + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        if (written && ::rename(absolute.c_str(), (trash.folder + "/files/" + trashed).c_str()) == 0)
-            return true;
-        ::unlink(info.c_str());
-        return false;
+        // A file left in "files" without its info (by another program) is never replaced.
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) {
+            ::close(fd);
+            ops::Unlink(info.c_str());
+            continue;
+        }
+        // The info file is complete on the disk before the file moves: a trash entry never
+        // lacks the record of where it came from.
+        const std::string text = InfoText(absolute, trash.top);
+        bool written = WriteAll(fd, text) && ops::Fsync(fd) == 0;
+        int code = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            code = errno;
+        }
+        if (written && !ops::SyncFolder(infoFolder.c_str())) {
+            written = false;
+            code = errno;
+        }
+        if (!written) {
+            ops::Unlink(info.c_str());
+            ThrowTrashError(code, absolute);
+        }
+        if (ops::Rename(absolute.c_str(), target.c_str()) == 0) {
+            // Both folders' entries to the disk; the move itself has happened either way.
+            ops::SyncFolder(filesFolder.c_str());
+            ops::SyncFolder(Parent(absolute).c_str());
+            return;
+        }
+        code = errno;
+        if (code != EXDEV || S_ISDIR(source.st_mode)) {
+            ops::Unlink(info.c_str());
+            ThrowTrashError(code, absolute);
+        }
+        // Another file system under the same device (a bind mount): a copy, read back and
+        // compared, and only then the original goes. Any failure leaves the original alone.
+        try {
+            CopyNativeEntry(absolute, target);
+            if (!ops::SyncFolder(filesFolder.c_str()))
+                ThrowTrashError(errno, absolute);
+        } catch (...) {
+            RemoveQuietly(target);
+            ops::Unlink(info.c_str());
+            throw;
+        }
+        if (ops::Unlink(absolute.c_str()) != 0) {
+            // The original is still there: the trash gives its copy up again.
+            code = errno;
+            RemoveQuietly(target);
+            ops::Unlink(info.c_str());
+            ThrowTrashError(code, absolute);
+        }
+        ops::SyncFolder(Parent(absolute).c_str());
+        return;
     }
-    return false;
+    throw EKavioError("ゴミ箱に同じ名前のファイルが多すぎるため、ファイルを削除せずに残しました: " + absolute);
 }
 
 }  // namespace kavio::trash

@@ -9,9 +9,12 @@ namespace kavio::trash {
 // Moves a file into the trash for its file system: the user's home trash ($XDG_DATA_HOME/Trash)
 // for a file on the same file system, otherwise "$top/.Trash/$uid" or "$top/.Trash-$uid" at the
 // top of the file's own file system. A ".trashinfo" file records where it came from and when, so
-// that a file manager can put it back. False when there is no trash for it or the move fails;
-// the file is then where it was.
-bool MoveToTrash(const std::string& nativePath);
+// that a file manager can put it back. The info file is written and flushed to disk first, then
+// the file is renamed into the trash (on another file system under the same device, a bind
+// mount, copied, read back and compared, and only then removed). Throws EKavioError when there
+// is no trash for it or any step fails: the file is then where it was and the trash holds
+// nothing of it.
+void MoveToTrash(const std::string& nativePath);
 
 // Whether MoveToTrash would find (or could make) a trash for the file.
 bool Available(const std::string& nativePath);

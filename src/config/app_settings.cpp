@@ -94,7 +94,8 @@ TAppSettings LoadAppSettings(const TMemIniFileEx& ini, const TScreenDefaults& sc
     s.NewPageTitlePolicy =
         ReadMenuIndex(ini, sec, kNewPageTitlePolicy, d.NewPageTitlePolicy, kTitlePolicies);
     s.DefaultTitle = ini.ReadString(sec, kDefaultTitle, d.DefaultTitle);
-    s.BookTitleJointer = ini.ReadString(sec, kBookTitleJointer, d.BookTitleJointer);
+    // Quoted, so that blanks around the joint (" / ") survive the reading rules.
+    s.BookTitleJointer = ini.ReadQuotedString(sec, kBookTitleJointer, d.BookTitleJointer);
 
     sec = kKavioAPI;
     s.AcceptAPI = ini.ReadBool(sec, kAcceptAPI, d.AcceptAPI);
@@ -151,7 +152,7 @@ void SaveAppSettings(TMemIniFileEx& ini, const TAppSettings& s)
     WriteMenuIndex(ini, kListState, s.ListState);
     WriteMenuIndex(ini, kNewPageTitlePolicy, s.NewPageTitlePolicy);
     ini.WriteString(kDefaultTitle, s.DefaultTitle);
-    ini.WriteString(kBookTitleJointer, s.BookTitleJointer);
+    ini.WriteQuotedString(kPage, kBookTitleJointer, s.BookTitleJointer);
 
     ini.Section = kKavioAPI;
     ini.WriteBool(kAcceptAPI, s.AcceptAPI);
@@ -190,7 +191,7 @@ void SavePreferenceKeys(TMemIniFileEx& ini, const TAppSettings& s)
     ini.Section = kPage;
     WriteMenuIndex(ini, kNewPageTitlePolicy, s.NewPageTitlePolicy);
     ini.WriteString(kDefaultTitle, s.DefaultTitle);
-    ini.WriteString(kBookTitleJointer, s.BookTitleJointer);
+    ini.WriteQuotedString(kPage, kBookTitleJointer, s.BookTitleJointer);
 
     ini.Section = kKavioAPI;
     ini.WriteBool(kAcceptAPI, s.AcceptAPI);
@@ -223,7 +224,7 @@ void SaveWindowState(TMemIniFileEx& ini, const TAppSettings& s)
     ini.WriteBool(kEnabledSound, s.EnabledSound);
 
     ini.Section = kPage;
-    ini.WriteString(kBookTitleJointer, s.BookTitleJointer);
+    ini.WriteQuotedString(kPage, kBookTitleJointer, s.BookTitleJointer);
 }
 
 int StartBookIndex(const TAppSettings& s, int bookCount)

@@ -129,7 +129,9 @@ struct TAppSettings {
     TRect MaximumFormSize;
     uint8_t AlphaValue = 255;         // 30..255
     uint8_t AlphaValueSubForm = 255;  // 30..255
-    std::string Scheme = "gray.ini";
+    // A scheme file's name; empty: none chosen, the shipped one for the desktop's light or dark
+    // look is used.
+    std::string Scheme;
     bool AppCloseQuery = false;
     bool ScreenSnap = false;
     bool ExitEsc = false;

@@ -40,6 +40,9 @@ TColorScheme LoadColorScheme(const TMemIniFileEx& ini)
     s.TitleColor = ini.ReadColor(kFormColor, "TitleColor", d.TitleColor);
     s.TitleShadowColor = ini.ReadColor(kFormColor, "TitleShadowColor", d.TitleShadowColor);
     s.SquareColor = ini.ReadColor(kFormColor, "SquareColor", d.SquareColor);
+    s.PageCaptionColor = ini.ReadColor(kFormColor, "PageCaptionColor", d.PageCaptionColor);
+    s.BookCaptionColor = ini.ReadColor(kFormColor, "BookCaptionColor", d.BookCaptionColor);
+    s.CaptionTextColor = ini.ReadColor(kFormColor, "CaptionTextColor", d.CaptionTextColor);
 
     s.BarBackColor = ini.ReadColor(kEditorColor, "BarBackColor", s.WindowColor);
     s.BarColor = ini.ReadColor(kEditorColor, "BarColor", s.TextColor);
@@ -69,6 +72,13 @@ TColorScheme LoadColorScheme(const std::string& path)
     if (path.empty())
         return TColorScheme();
     return LoadColorScheme(TMemIniFileEx(path));
+}
+
+std::string EffectiveSchemeName(const std::string& setting, TDesktopLook look)
+{
+    if (!setting.empty())
+        return setting;
+    return std::string(look == TDesktopLook::Dark ? kDarkScheme : kDefaultScheme);
 }
 
 std::string SchemeFilePath(const std::string& name, const std::string& schemeDir)

@@ -23,8 +23,10 @@ constexpr std::string_view kSelectPriorityColor = "SelectPriorityColor";
 // Key of the text colour of all rows in the two priority sections.
 constexpr std::string_view kText = "Text";
 
-// The scheme the settings name when they name none.
+// The shipped schemes a "Scheme=" setting that names none stands for: the light one (whose
+// colours are the built-in ones) and the one for a desktop that asks for a dark look.
 constexpr std::string_view kDefaultScheme = "gray.ini";
+constexpr std::string_view kDarkScheme = "dark.ini";
 
 }  // namespace scheme
 
@@ -45,6 +47,11 @@ struct TColorScheme {
     TColor TitleShadowColor = clNone;
     TColor TextColor = Rgb(0, 0, 0);
     TColor SquareColor = Rgb(128, 128, 128);
+    // The caption over the lists ("ページ", "ブック"): a gradient from the list's colour into
+    // WindowColor, with the caption in CaptionTextColor.
+    TColor PageCaptionColor = Rgb(166, 202, 240);
+    TColor BookCaptionColor = Rgb(192, 220, 192);
+    TColor CaptionTextColor = Rgb(0, 0, 0);
     TColor BarBackColor = Rgb(255, 255, 255);  // WindowColor unless given
     TColor BarColor = Rgb(0, 0, 0);            // TextColor unless given
     TColor RulerMark = Rgb(0, 0, 128);
@@ -73,6 +80,11 @@ struct TColorScheme {
 TColorScheme LoadColorScheme(const std::string& path);
 // The same from a file already read.
 TColorScheme LoadColorScheme(const TMemIniFileEx& ini);
+
+// The scheme file a "Scheme=" setting stands for: the name it holds, or, while it holds none
+// (the user has not chosen one), the shipped scheme for the desktop's look.
+enum class TDesktopLook { Light, Dark };
+std::string EffectiveSchemeName(const std::string& setting, TDesktopLook look);
 
 // The file a "Scheme=" setting names: a file name inside the scheme folder `schemeDir`. A name
 // that could reach another folder (one holding "/" or a single-byte "\\", ".", "..") or holds a

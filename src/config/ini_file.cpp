@@ -4,7 +4,9 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/split_token.h"
+#include "config/globals.h"
 #include "config/path_macros.h"
+#include "config/trusted_folders.h"
 
 #include <cstdio>
 #include <limits>
@@ -263,12 +265,26 @@ bool StringToColor(std::string_view text, TColor& color)
     return true;
 }
 
+namespace {
+
+// The settings file lies in the personal folder, which may come from another machine: one that
+// leads out of it (a link to a file elsewhere) is neither read nor written.
+void CheckSettingsFile(const std::string& fileName)
+{
+    if (fileName.empty() || PersonalDir.empty() || fileName != SettingsFile)
+        return;
+    TTrustedFolders(PersonalDir).Check(fileName);
+}
+
+}  // namespace
+
 TMemIniFileEx::TMemIniFileEx() : TMemIniFileEx(DefaultIniFile) {}
 
 TMemIniFileEx::TMemIniFileEx(std::string fileName) : m_fileName(std::move(fileName))
 {
     if (m_fileName.empty() || !fs::FileExists(m_fileName))
         return;
+    CheckSettingsFile(m_fileName);
     // Split in place rather than through SplitLines: one string per kept line, no copy of every
     // raw line first. Line ends as everywhere: CR LF, CR or LF.
     const std::string bytes = fs::ReadFile(m_fileName, kMaxIniFileSize);
@@ -339,6 +355,7 @@ Lines TMemIniFileEx::ToLines() const
 
 void TMemIniFileEx::UpdateFile() const
 {
+    CheckSettingsFile(m_fileName);
     // The bytes JoinLines(ToLines()) would give, without copying every line first.
     size_t total = 0;
     for (const IniSection& s : m_sections) {
@@ -399,6 +416,41 @@ std::string TMemIniFileEx::ReadString(std::string_view section, std::string_view
 {
     auto value = Value(section, name);
     return value ? std::string(*value) : def;
+}
+
+namespace {
+
+bool Quoted(std::string_view text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// Bytes 0..32 are single-byte in the code page: never the second byte of a character.
+bool HasEdgeBlank(std::string_view text)
+{
+    return !text.empty() && (static_cast<unsigned char>(text.front()) <= 32 ||
+                             static_cast<unsigned char>(text.back()) <= 32);
+}
+
+}  // namespace
+
+std::string TMemIniFileEx::ReadQuotedString(std::string_view section, std::string_view name,
+                                            const std::string& def) const
+{
+    auto value = Value(section, name);
+    if (!value)
+        return def;
+    return Quoted(*value) ? std::string(value->substr(1, value->size() - 2)) : std::string(*value);
+}
+
+void TMemIniFileEx::WriteQuotedString(std::string_view section, std::string_view name,
+                                      std::string_view value)
+{
+    const std::string_view line = OneLine(value);
+    if (HasEdgeBlank(line) || Quoted(line))
+        WriteString(section, name, '"' + std::string(line) + '"');
+    else
+        WriteString(section, name, line);
 }
 
 void TMemIniFileEx::WriteString(std::string_view section, std::string_view name,

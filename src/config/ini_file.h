@@ -101,6 +101,14 @@ public:
     // missing). A line break cannot be held in an INI line: a name or value is stored up to its
     // first CR or LF, so it can never add lines or sections to the file.
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
+    // A text whose blanks at either end count (the reading rules would trim them off): written
+    // between double quotes when it has such a blank or is itself enclosed in double quotes,
+    // and read back without one enclosing pair. Any other text is stored as WriteString stores
+    // it, so files written before keep their meaning, except a value that was enclosed in
+    // double quotes by hand.
+    std::string ReadQuotedString(std::string_view section, std::string_view name,
+                                 const std::string& def) const;
+    void WriteQuotedString(std::string_view section, std::string_view name, std::string_view value);
     int32_t ReadInteger(std::string_view section, std::string_view name, int32_t def) const;
     void WriteInteger(std::string_view section, std::string_view name, int32_t value);
     bool ReadBool(std::string_view section, std::string_view name, bool def) const;

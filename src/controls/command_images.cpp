@@ -1,10 +1,12 @@
 #include "controls/command_images.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -345,6 +347,45 @@ QIcon FormStateImage(int state)
     case 1: return drawIcon(kTitleButtonImageSize, restoreGlyph);
     default: return QIcon();
     }
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+}  // namespace
+
+bool InkShowsOn(const QColor& background)
+{
+    const double ink = Luminance(kInk);
+    const double back = Luminance(background);
+    return (std::max(ink, back) + 0.05) / (std::min(ink, back) + 0.05) >= 3.0;
+}
+
+QPixmap WithLightInk(const QPixmap& picture)
+{
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(line[x]);
+            // The grey of the strokes and their smoothed edges; the accent and folder colours
+            // and the white paper stay as they are.
+            if (c.alpha() == 0 || c.hsvSaturation() > 40 || c.value() >= 128)
+                continue;
+            line[x] = qRgba(255 - c.red(), 255 - c.green(), 255 - c.blue(), c.alpha());
+        }
+    }
+    QPixmap light = QPixmap::fromImage(image);
+    light.setDevicePixelRatio(picture.devicePixelRatio());
+    return light;
 }
 
 }  // namespace kavio::qt

@@ -26,4 +26,10 @@ QIcon TitleButtonImage(TitleButton button);
 // glyph, 1 maximised the restore glyph; a null icon for anything else.
 QIcon FormStateImage(int state);
 
+// Whether the pictures' dark grey strokes can be told from `background` (a contrast ratio of
+// at least 3). Where they cannot (a dark colour scheme), WithLightInk gives the picture to show.
+bool InkShowsOn(const QColor& background);
+// The picture with its dark grey strokes made light; its colours, white and transparency kept.
+QPixmap WithLightInk(const QPixmap& picture);
+
 }  // namespace kavio::qt

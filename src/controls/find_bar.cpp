@@ -32,7 +32,7 @@ TFindBar::TFindBar(TEditorExMain& pad, QWidget* parent)
       m_case(new QCheckBox(QStringLiteral("大/小文字を区別(&C)"), this)),
       m_word(new QCheckBox(QStringLiteral("単語単位(&W)"), this)),
       m_regex(new QCheckBox(QStringLiteral("正規表現(&E)"), this)),
-      m_status(new QLabel(this)),
+      m_status(new TEllipsisLabel(this)),
       m_replaceRow(new QWidget(this))
 {
     setObjectName(QStringLiteral("FindBar"));
@@ -68,8 +68,11 @@ TFindBar::TFindBar(TEditorExMain& pad, QWidget* parent)
     optionRow->addWidget(m_case);
     optionRow->addWidget(m_word);
     optionRow->addWidget(m_regex);
-    optionRow->addStretch(1);
-    optionRow->addWidget(m_status);
+    // The message takes what room is left and is shortened to it: a long one never widens the
+    // bar, which would push the page list beside the pad narrower.
+    m_status->SetEllipsis(TEllipsisKind::End);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    optionRow->addWidget(m_status, 1);
 
     auto* replaceLabel = new QLabel(QStringLiteral("置換(&R):"), m_replaceRow);
     replaceLabel->setBuddy(m_replace);
@@ -118,6 +121,7 @@ void TFindBar::Open(bool replace, const QString& text)
 {
     m_replaceRow->setVisible(replace);
     show();
+    m_pad.SetHitsShown(true);
     if (!text.isEmpty() && !text.contains(QLatin1Char('\n')))
         m_find->setText(text);
     applyQuery();
@@ -128,7 +132,8 @@ void TFindBar::Open(bool replace, const QString& text)
 void TFindBar::Close()
 {
     hide();
-    m_status->clear();
+    m_pad.SetHitsShown(false);
+    say(QString());
     m_pad.setFocus();
     emit closed();
 }
@@ -156,11 +161,11 @@ void TFindBar::applyQuery()
     m_pad.SetFindQuery(query);
     m_showingQuery = false;
     if (query.text.isEmpty())
-        m_status->clear();
+        say(QString());
     else if (!query.Valid())
-        m_status->setText(QStringLiteral("正規表現が正しくありません"));
+        say(QStringLiteral("正規表現の誤り"));
     else
-        m_status->setText(QStringLiteral("%1 件").arg(m_pad.CountHits()));
+        say(QStringLiteral("%1 件").arg(m_pad.CountHits()));
 }
 
 bool TFindBar::Find(bool forward)
@@ -169,8 +174,8 @@ bool TFindBar::Find(bool forward)
         return false;
     const bool found = m_pad.FindNext(forward);
     if (!found)
-        m_status->setText(m_pad.FindQuery().Valid() ? QStringLiteral("見つかりません")
-                                                    : QStringLiteral("正規表現が正しくありません"));
+        say(m_pad.FindQuery().Valid() ? QStringLiteral("見つかりません")
+                                                    : QStringLiteral("正規表現の誤り"));
     return found;
 }
 
@@ -180,7 +185,7 @@ bool TFindBar::ReplaceNext()
     if (m_pad.isReadOnly() || !m_pad.FindQuery().Valid())
         return false;
     const bool more = m_pad.ReplaceNext(m_replace->text());
-    m_status->setText(QStringLiteral("%1 件").arg(m_pad.CountHits()));
+    say(QStringLiteral("%1 件").arg(m_pad.CountHits()));
     return more;
 }
 
@@ -189,8 +194,14 @@ int TFindBar::ReplaceAll()
     if (m_pad.isReadOnly())
         return 0;
     const int count = m_pad.ReplaceAll(m_replace->text());
-    m_status->setText(QStringLiteral("%1 件を置換しました").arg(count));
+    say(QStringLiteral("%1 件を置換しました").arg(count));
     return count;
+}
+
+void TFindBar::say(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 // Enter finds the next hit, Shift+Enter the previous; Esc closes the bar. Esc is claimed before

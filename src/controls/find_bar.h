@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/labels.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -49,6 +51,9 @@ protected:
 
 private:
     void applyQuery();
+    // The message beside the options (a count, no hit, a bad expression); its tooltip holds it
+    // whole when it is shortened.
+    void say(const QString& text);
 
     TEditorExMain& m_pad;
     QLineEdit* m_find;
@@ -56,7 +61,7 @@ private:
     QCheckBox* m_case;
     QCheckBox* m_word;
     QCheckBox* m_regex;
-    QLabel* m_status;
+    TEllipsisLabel* m_status;
     QWidget* m_replaceRow;
     bool m_showingQuery = false;
 };

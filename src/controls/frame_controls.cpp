@@ -1,5 +1,7 @@
 #include "controls/frame_controls.h"
 
+#include "controls/command_images.h"
+
 #include "desktop/window_placement.h"
 #include "desktop/window_system.h"
 
@@ -541,6 +543,14 @@ void TNoCaptiondSpeedBtn::actionEvent(QActionEvent* event)
         dropCaption();
 }
 
+void TNoCaptiondSpeedBtn::SetLightInk(bool on)
+{
+    if (on == m_lightInk)
+        return;
+    m_lightInk = on;
+    update();
+}
+
 void TNoCaptiondSpeedBtn::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -554,9 +564,11 @@ void TNoCaptiondSpeedBtn::paintEvent(QPaintEvent*)
 
     const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : hot ? QIcon::Active : QIcon::Normal;
     const qreal ratio = devicePixelRatioF();
-    const QPixmap picture = icon().pixmap(iconSize(), ratio, mode, isChecked() ? QIcon::On : QIcon::Off);
+    QPixmap picture = icon().pixmap(iconSize(), ratio, mode, isChecked() ? QIcon::On : QIcon::Off);
     if (picture.isNull())
         return;
+    if (m_lightInk)
+        picture = WithLightInk(picture);
     const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
     QPoint at((width() - size.width()) / 2, (height() - size.height()) / 2);
     if (sunken)

@@ -288,12 +288,18 @@ public:
     QSize sizeHint() const override { return QSize(kSize, kSize); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The picture's dark strokes drawn light, for a dark title strip (a dark colour scheme).
+    bool LightInk() const { return m_lightInk; }
+    void SetLightInk(bool on);
+
 protected:
     void actionEvent(QActionEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void dropCaption();
+
+    bool m_lightInk = false;
 };
 
 }  // namespace kavio::qt

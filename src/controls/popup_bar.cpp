@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QProxyStyle>
 
 #include <algorithm>
@@ -80,6 +81,13 @@ TPopupBar::TPopupBar(QWidget* parent, const TColorScheme& scheme) : QToolBar(par
     };
     indent(orientation());
     connect(this, &QToolBar::orientationChanged, this, indent);
+    // The bar is white in every scheme, so its buttons' captions are black in every scheme
+    // (the window's own text colour is light in a dark one).
+    QPalette palette = this->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, Qt::black);
+    palette.setColor(QPalette::Button, Qt::white);
+    setPalette(palette);
     auto* style = new TTightBarStyle(QApplication::style()->name());
     style->setParent(this);
     setStyle(style);

@@ -23,7 +23,7 @@ Qt::Orientation PopupBarOrientation(int side);
 // would stick out.
 QPoint PopupBarPosition(int side, const QRect& source, const QSize& size, const QSize& client);
 
-// A pop-up bar: the tool bar's area white, its 6-pixel indent strip (left of a row, on top of a
+// A pop-up bar: the tool bar's area white (its captions black), its 6-pixel indent strip (left of a row, on top of a
 // column) a gradient from the border colour to the title strip's start colour.
 class TPopupBar : public QToolBar {
 public:

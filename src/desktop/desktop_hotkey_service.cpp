@@ -22,6 +22,7 @@ public:
     }
     void Unregister(int) override {}
     bool CanRegister(uint16_t) override { return false; }
+    std::string WhyUnavailable() override { return m_reason; }
 
 private:
     std::string m_reason;

@@ -26,6 +26,8 @@ public:
     virtual void Unregister(int id) = 0;
     // Whether `hotkey` could be taken right now; takes nothing and throws nothing.
     virtual bool CanRegister(uint16_t hotkey) = 0;
+    // Why this desktop gives no system-wide keys at all (UTF-8); empty where it gives them.
+    virtual std::string WhyUnavailable() { return {}; }
 
     // Set by the component: the combination registered for `id` was pressed.
     std::function<void(int id)> OnPressed;
@@ -111,6 +113,8 @@ public:
     // Whether `value` could be registered now (a trial registration undone at once); ignores
     // Enabled and throws nothing.
     bool CanRegister(uint16_t value);
+    // Why the desktop gives no system-wide keys at all; empty where it gives them.
+    std::string WhyUnavailable() const { return m_service->WhyUnavailable(); }
 
     // Every item with SaveLoad gets the combination stored under its name (none when missing).
     // All items are processed; the refusals are then thrown together.

@@ -35,6 +35,7 @@ public:
 
     // Whether the bus offers the portal; "" when it does, else the reason.
     QString Unavailability();
+    std::string WhyUnavailable() override { return Unavailability().toStdString(); }
     void SetParentWindow(const QString& parentWindow) { m_parentWindow = parentWindow; }
 
 private slots:

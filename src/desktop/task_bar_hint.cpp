@@ -52,8 +52,8 @@ void AddSkipStates(QWidget* window)
                         static_cast<uint32_t>(atoms.size()), atoms.data());
 }
 
-// Asks the window manager to add the two states to a mapped window.
-void RequestSkipStates(QWidget* window)
+// Asks the window manager to add the two states to a mapped window, or to take them away.
+void RequestSkipStates(QWidget* window, bool add = true)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -64,7 +64,7 @@ void RequestSkipStates(QWidget* window)
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window->winId());
     message.type = Atom(connection, "_NET_WM_STATE");
-    message.data.data32[0] = 1;  // add
+    message.data.data32[0] = add ? 1 : 0;  // add or remove
     message.data.data32[1] = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     message.data.data32[2] = Atom(connection, "_NET_WM_STATE_SKIP_PAGER");
     message.data.data32[3] = 1;  // from an application
@@ -116,6 +116,19 @@ void KeepOutOfTaskBar(QWidget* window)
         window->findChild<QObject*>(QStringLiteral("kavioTaskBarHint"), Qt::FindDirectChildrenOnly))
         return;
     new TaskBarHint(window);
+    // A window on the screen already is asked at once.
+    if (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed())
+        RequestSkipStates(window);
+}
+
+void LetIntoTaskBar(QWidget* window)
+{
+    QObject* hint = window->findChild<QObject*>(QStringLiteral("kavioTaskBarHint"), Qt::FindDirectChildrenOnly);
+    if (!hint)
+        return;
+    delete hint;
+    if (window->isVisible())
+        RequestSkipStates(window, false);
 }
 
 }  // namespace kavio::qt

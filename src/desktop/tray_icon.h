@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QTimer;
@@ -17,7 +19,7 @@ namespace kavio::qt {
 // a second click, so a double click never acts as a single click first. A notification area
 // that appears after the icon was asked for (a panel started late or restarted) gets the icon:
 // Qt follows the tray's selection on X11 and the watcher's name on D-Bus.
-class TTrayIcon : public QObject {
+class TTrayIcon : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit TTrayIcon(QObject* parent = nullptr);
@@ -33,6 +35,10 @@ public:
     static bool Available();
     // Whether the icon sits in a notification area now.
     bool Shown() const;
+    // Whether a single click is the icon's activation: on a StatusNotifierItem host, which
+    // reports a click (its Activate) and never a double click. On an XEmbed tray the double
+    // click is.
+    bool ClickActivates();
 
     // The shell's reports; public so that tests can play the desktop's part.
     void Activated(QSystemTrayIcon::ActivationReason reason);
@@ -42,10 +48,26 @@ public:
 
     QSystemTrayIcon* SystemIcon() const { return m_icon; }
 
+signals:
+    // A notification area appeared or went away.
+    void availabilityChanged();
+
+protected:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
 private:
+    void WatchAvailability();
+    void CheckAvailability();
+
     QSystemTrayIcon* m_icon;
     QTimer* m_clickTimer;
+    QTimer* m_recheck;
     bool m_visible = false;
+    bool m_available = false;
+    uint32_t m_trayOwner = 0;     // the X11 tray's selection owner when last looked at
+    uint32_t m_managerAtom = 0;   // MANAGER
+    uint32_t m_selectionAtom = 0; // _NET_SYSTEM_TRAY_S<screen>
+    std::optional<bool> m_onStatusNotifierHost;
 };
 
 }  // namespace kavio::qt

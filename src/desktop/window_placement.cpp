@@ -70,4 +70,26 @@ QRect BringOnScreen(const QRect& bounds, const QList<QRect>& screens, const QRec
     return {QPoint(x, y), size};
 }
 
+QPoint BesidePosition(const QRect& owner, const QSize& size, const QRect& workArea, int gap)
+{
+    QPoint at(owner.left() + (owner.width() - size.width()) / 2, owner.top() + (owner.height() - size.height()) / 2);
+    // The room right and left of the owner, the gap left free.
+    const int right = workArea.right() - owner.right() - gap;
+    const int left = owner.left() - gap - workArea.left();
+    if (right >= size.width())
+        at = QPoint(owner.right() + 1 + gap, owner.top());
+    else if (left >= size.width())
+        at = QPoint(owner.left() - gap - size.width(), owner.top());
+    // Short of room on both sides: on the roomier one, pushed into the work area over the owner's
+    // edge, as long as it covers less than half of itself there.
+    else if (std::max(right, left) >= size.width() / 2)
+        at = right >= left ? QPoint(owner.right() + 1 + gap, owner.top())
+                           : QPoint(owner.left() - gap - size.width(), owner.top());
+    // Pushed in past the right and bottom edges first, so that a window larger than the work
+    // area keeps its title bar and left edge on the screen.
+    at.setX(std::max(workArea.left(), std::min(at.x(), workArea.left() + workArea.width() - size.width())));
+    at.setY(std::max(workArea.top(), std::min(at.y(), workArea.top() + workArea.height() - size.height())));
+    return at;
+}
+
 }  // namespace kavio::qt

@@ -28,6 +28,15 @@ constexpr int kScreenSnapDistance = 10;
 // the left and top edges win over the right and bottom ones. The size never changes.
 QPoint SnapToWorkArea(const QRect& bounds, const QRect& workArea, int distance = kScreenSnapDistance);
 
+// The top-left corner for a window of `size` that must leave `owner` in view (a dialog whose
+// matter the owner shows: a live preview, the page a search opens): right of the owner where
+// the work area has the room, else left of it, `gap` pixels from it, its top level with the
+// owner's. Where neither side has all the room, it goes on the roomier side pushed back into
+// the work area over the owner's edge, as long as at least half of it lies beside the owner;
+// else over the owner, centred. The window is kept in `workArea` in every case. Sizes and
+// bounds count the window manager's frames.
+QPoint BesidePosition(const QRect& owner, const QSize& size, const QRect& workArea, int gap);
+
 // Stored bounds for a window, checked against the screens there are now. Bounds whose title
 // strip (the top `titleHeight` rows) shows on some screen by at least a grip's worth stay as
 // they are; otherwise (a screen that was unplugged, a smaller screen) the window keeps its

@@ -17,7 +17,14 @@ namespace kavio::qt {
 namespace {
 
 constexpr char kProductName[] = "Kavio";
-constexpr char kLegalCopyright[] = "Copyright (C) Kavio developers";
+// The legal notice: who holds the copyright, and the licence under which anybody may share and
+// change the program (the one of QScintilla, which it links).
+constexpr char kLegalCopyright[] =
+    "Copyright (C) 2026 Kavio developers\n"
+    "GNU 一般公衆利用許諾書 第 3 版またはそれ以降 (GPL-3.0-or-later) の\n"
+    "もとで、自由に再配布・改変できます。無保証です。";
+// Where the licence's whole text is.
+constexpr char kLicenseAddress[] = "https://www.gnu.org/licenses/gpl-3.0.html";
 // The maker's addresses; left empty, the about box shows neither.
 constexpr char kMailAddress[] = "";
 constexpr char kHomePage[] = "";
@@ -46,6 +53,7 @@ TKavioAbout::TKavioAbout(const TAppSettings& settings, QWidget* owner, const TAb
       m_mail(new TLinkLabel(this)),
       m_homePageCaption(new QLabel(QStringLiteral("Webページアドレス:"), this)),
       m_homePage(new TLinkLabel(this)),
+      m_license(new TLinkLabel(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this))
 {
     setWindowTitle(QStringLiteral("バージョン情報"));
@@ -73,6 +81,9 @@ TKavioAbout::TKavioAbout(const TAppSettings& settings, QWidget* owner, const TAb
     m_homePage->setObjectName(QStringLiteral("HomePageLabel"));
     m_homePage->SetLinkType(TLinkType::HTTP);
     m_homePage->setText(FirstLine(info.HomePage));
+    m_license->setObjectName(QStringLiteral("LicenseLabel"));
+    m_license->SetLinkType(TLinkType::Caption);
+    m_license->setText(QString::fromUtf8(kLicenseAddress));
 
     auto* description = new QLabel(
         QStringLiteral("　ちょっとしたメモをためておくソフトです。\n書いたものは自動保存されるので、\n"
@@ -89,6 +100,7 @@ TKavioAbout::TKavioAbout(const TAppSettings& settings, QWidget* owner, const TAb
     head->addWidget(m_productName);
     head->addWidget(m_version);
     head->addWidget(m_copyright);
+    head->addWidget(m_license);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addLayout(head, 1);

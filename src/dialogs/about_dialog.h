@@ -34,6 +34,8 @@ public:
     QLabel* Copyright() const { return m_copyright; }
     TLinkLabel* MailAddressLabel() const { return m_mail; }
     TLinkLabel* HomePageLabel() const { return m_homePage; }
+    // The address of the licence's text.
+    TLinkLabel* LicenseLabel() const { return m_license; }
     QLabel* MailCaption() const { return m_mailCaption; }
     QLabel* HomePageCaption() const { return m_homePageCaption; }
     QPushButton* OkButton() const { return m_ok; }
@@ -46,6 +48,7 @@ private:
     TLinkLabel* m_mail;
     QLabel* m_homePageCaption;
     TLinkLabel* m_homePage;
+    TLinkLabel* m_license;
     QPushButton* m_ok;
 };
 

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_base.h"
 
 #include "config/app_settings.h"
+#include "desktop/window_placement.h"
 #include "desktop/window_system.h"
 #include "dialogs/help_viewer.h"
 #include "qt/error_box.h"
@@ -78,6 +79,10 @@ QPoint OnScreen(const QRect& outer, const QPoint& point)
 
 void TKavioDialogBase::placeOverOwner()
 {
+    if (m_placement == TPlacement::BesideOwner && m_owner && m_owner->isVisible()) {
+        PlaceBesideOwner(*this, m_owner);
+        return;
+    }
     QRect area;
     if (m_owner && m_owner->isVisible())
         area = m_owner->window()->frameGeometry();
@@ -97,6 +102,42 @@ void TKavioDialogBase::placeOverOwner()
         const QPoint fixed = OnScreen(outerNow, outerNow.center());
         if (fixed != outerNow.topLeft())
             move(fixed);
+    });
+}
+
+namespace {
+
+constexpr int kBesideGap = 8;
+
+void MoveBeside(QWidget& window, const QWidget& owner)
+{
+    const QWidget& ownerWindow = *owner.window();
+    QScreen* screen = ownerWindow.screen() ? ownerWindow.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect outer = window.frameGeometry();
+    const QPoint at = BesidePosition(ownerWindow.frameGeometry(), outer.size(), screen->availableGeometry(), kBesideGap);
+    // move() places the frame's corner, as frameGeometry() counts it.
+    if (at != outer.topLeft())
+        window.move(at);
+}
+
+}  // namespace
+
+void PlaceBesideOwner(QWidget& window, QWidget* owner)
+{
+    if (!owner || !owner->window()->isVisible())
+        return;
+    MoveBeside(window, *owner);
+    // The frame is known once the window is mapped; a window the user has moved meanwhile is
+    // left where it was put.
+    const QSize placedFrame = window.frameGeometry().size() - window.geometry().size();
+    const QPoint placedAt = window.pos();
+    QTimer::singleShot(150, &window, [&window, owner = QPointer<QWidget>(owner), placedFrame, placedAt] {
+        if (!owner || !window.isVisible() || window.pos() != placedAt)
+            return;
+        if (window.frameGeometry().size() - window.geometry().size() != placedFrame)
+            MoveBeside(window, *owner);
     });
 }
 

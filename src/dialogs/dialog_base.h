@@ -29,7 +29,13 @@ namespace kavio::qt {
 class TKavioDialogBase : public QDialog {
     Q_OBJECT
 public:
+    // Over the owner, centred; or beside it, for a dialog whose effect shows on the owner.
+    enum class TPlacement { OverOwner, BesideOwner };
+
     explicit TKavioDialogBase(QWidget* owner = nullptr);
+
+    TPlacement Placement() const { return m_placement; }
+    void SetPlacement(TPlacement placement) { m_placement = placement; }
 
     // The window it is centred over and a transient child of; also its Qt parent.
     QWidget* Owner() const { return m_owner; }
@@ -50,10 +56,17 @@ private:
     void placeOverOwner();
 
     QPointer<QWidget> m_owner;
+    TPlacement m_placement = TPlacement::OverOwner;
     int m_tag = 0;
     int m_alpha = 255;
     bool m_placed = false;
 };
+
+// Places `window` (a top-level window) beside the window of `owner` on the owner's screen, as
+// BesidePosition says, or over it where the screen has no room beside it. Once the window
+// manager has put its frame round the window, it is placed again with the frame counted.
+// Nothing while `owner` is hidden.
+void PlaceBesideOwner(QWidget& window, QWidget* owner);
 
 // Opens the help window at the section of a help context (help_contexts.h), or at the top of
 // the manual for a negative one, over the window of `parent`. It takes input while `parent` is

@@ -10,6 +10,7 @@
 #include "controls/color_box.h"
 #include "controls/editor_settings.h"
 #include "controls/memo_pad/memo_pad.h"
+#include "dialogs/file_dialog_folder.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 
@@ -105,7 +106,8 @@ bool HoldsEditorSettings(const TMemIniFileEx& ini)
 
 std::string AskFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix)
 {
-    QFileDialog dialog(parent);
+    // The settings and word lists kept with the notes, first of all.
+    QFileDialog dialog(parent, QString(), FileDialogFolder(QString(), FromCp(kavio::PersonalDir)));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilter(filter);

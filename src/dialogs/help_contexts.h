@@ -8,6 +8,7 @@ namespace kavio::qt::help {
 constexpr int kPreferencesBasic = 17;    // 設定: 基本
 constexpr int kPreferencesLook = 19;     // 設定: 外観
 constexpr int kPreferencesHotkeys = 27;  // 設定: ホットキー
+constexpr int kPreferencesSounds = 29;   // 設定: サウンド
 constexpr int kEditorAction = 31;        // エディタの設定: 動作
 constexpr int kDeleteBook = 35;          // ブックの削除
 constexpr int kEditorMarks = 59;         // エディタの設定: マーク
@@ -18,7 +19,7 @@ constexpr int kToolList = 84;            // ツールの設定 (the tool list, t
 constexpr int kToolProperty = 85;        // ツール (one tool)
 constexpr int kApi = 100;                // Kavio API (opened from the API's error boxes)
 
-constexpr int kAllContexts[] = {kPreferencesBasic, kPreferencesLook, kPreferencesHotkeys, kEditorAction,
+constexpr int kAllContexts[] = {kPreferencesBasic, kPreferencesLook, kPreferencesHotkeys, kPreferencesSounds, kEditorAction,
                                 kDeleteBook,       kEditorMarks,     kEditorTokens,       kEditorWordWrap,
                                 kEditorReserve,    kToolList,        kToolProperty,       kApi};
 

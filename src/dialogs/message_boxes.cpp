@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -98,13 +97,14 @@ struct TAnswer {
     bool Checked = false;
 };
 
-// Gives the box its buttons in the table's order, with its default and escape buttons, and the
-// help button for a help context; returns the answer buttons with what each answers.
+// Gives the box its buttons in the table's order, with `defaultButton` as its default (Enter)
+// and the first cancelling one as its escape button, and the help button for a help context;
+// returns the answer buttons with what each answers.
 std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> AddButtons(QMessageBox& box,
                                                                 const std::vector<TMsgDlgBtn>& buttons,
+                                                                const TMsgDlgBtn* defaultButton,
                                                                 int helpContext)
 {
-    const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
     box.setTextFormat(Qt::PlainText);
     // ActionRole for every button keeps them in the table's order whatever the platform's
@@ -132,13 +132,16 @@ std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> AddButtons(QMessageBox& box
 }
 
 TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
-               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext)
+               const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext,
+               bool cancelIsDefault = false)
 {
     // Help is never an answer: it is no button of the answers, and one without a context
     // could open nothing.
     std::erase(buttons, TMsgDlgBtn::mbHelp);
-    const TMsgDlgBtn* defaultButton = FirstPresent(kDefaultOrder, buttons);
     const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
+    const TMsgDlgBtn* yesButton = FirstPresent(kDefaultOrder, buttons);
+    // The hook's true answer is Yes whichever button Enter presses.
+    const TMsgDlgBtn* defaultButton = yesButton;
     const TMsgDlgBtn first = !buttons.empty() ? buttons.front() : TMsgDlgBtn::mbOK;
 
     // While the program ends, a question is answered as Esc would answer it.
@@ -147,12 +150,14 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
     if (Hook()) {
         bool checked = false;
         const bool yes = Hook()({type, text, checkBoxCaption, helpContext}, checked);
-        const TMsgDlgBtn* chosen = yes ? defaultButton : cancelButton;
+        const TMsgDlgBtn* chosen = yes ? yesButton : cancelButton;
         return {chosen ? *chosen : first, checked};
     }
 
+    if (cancelIsDefault && cancelButton)
+        defaultButton = cancelButton;
     QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
-    const auto added = AddButtons(box, buttons, helpContext);
+    const auto added = AddButtons(box, buttons, defaultButton, helpContext);
 
     QCheckBox* checkBox = nullptr;
     if (!checkBoxCaption.isEmpty()) {
@@ -214,20 +219,11 @@ QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<voi
                                 DialogOwner(parent));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    AddButtons(*box, {TMsgDlgBtn::mbOK}, -1);
-    // The box takes the keys while it is open; closing it gives them back to the window and the
-    // control that had them, which the window manager does not do for every window (it left
-    // none active after a box over the frameless main window).
-    QPointer<QWidget> window = QApplication::activeWindow();
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    QObject::connect(box, &QDialog::finished, box, [window, focus, closed = std::move(closed)] {
-        if (window && window->isVisible()) {
-            window->activateWindow();
-            if (focus)
-                focus->setFocus(Qt::OtherFocusReason);
-        }
-        closed();
-    });
+    const TMsgDlgBtn ok = TMsgDlgBtn::mbOK;
+    AddButtons(*box, {ok}, &ok, -1);
+    // The keys go back to the window the box was opened from through the program's one
+    // mechanism for every window that closes (desktop/focus_return.h).
+    QObject::connect(box, &QDialog::finished, box, std::move(closed));
     BeepFor(type);
     box->show();
     return box;
@@ -237,6 +233,13 @@ bool ConfirmYesNo(const QString& text, QWidget* parent)
 {
     return MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
                       parent) == TMsgDlgBtn::mbYes;
+}
+
+bool ConfirmYesNoSafe(const QString& text, QWidget* parent)
+{
+    return RunBox(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, QString(),
+                  TBeep::bpKind, parent, -1, true)
+               .Button == TMsgDlgBtn::mbYes;
 }
 
 TCheckedAnswer ConfirmWithCheckBox(const QString& text, const QString& checkBoxCaption,

@@ -28,6 +28,9 @@ QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<voi
 // The Yes/No question ("確認", question beep). True exactly when Yes was chosen; Esc and the
 // close button answer No.
 bool ConfirmYesNo(const QString& text, QWidget* parent = nullptr);
+// The same question with No as the default button: for a question whose Yes gives something
+// away (trusting a folder, opening a file from elsewhere), so that Enter keeps the safe answer.
+bool ConfirmYesNoSafe(const QString& text, QWidget* parent = nullptr);
 
 // The Yes/No question with a check box under the text, without a beep.
 struct TCheckedAnswer {

@@ -12,6 +12,7 @@
 #include "controls/frame_controls.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
+#include "dialogs/file_dialog_folder.h"
 #include "dialogs/folder_dialog.h"
 #include "dialogs/shortcut_edit.h"
 #include "qt/error_box.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -90,6 +92,8 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
 {
     setWindowTitle(QStringLiteral("設定"));
     setObjectName(QStringLiteral("KavioPrefererenceDialog"));
+    // The scheme and opacity previews show on the main window: it stays in view.
+    SetPlacement(TPlacement::BesideOwner);
     // The dialog's own components: a hotkey component that is never enabled (it registers
     // nothing and only answers whether a combination is free) and a sound component for the
     // test button. They are edited here and written to the file; the main window reloads its own.
@@ -111,7 +115,7 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
     auto* buttons = OkCancelButtons(this);
     HelpButton = buttons->addButton(QStringLiteral("ヘルプ(&H)"), QDialogButtonBox::HelpRole);
     HelpButton->setObjectName(QStringLiteral("Help"));
-    static constexpr int kHelpOfTab[] = {kHelpBasic, kHelpLook, kHelpHotkeys, -1, -1};
+    static constexpr int kHelpOfTab[] = {kHelpBasic, kHelpLook, kHelpHotkeys, kHelpSounds, kHelpApi};
     connect(HelpButton, &QPushButton::clicked, this,
             [this] { ShowHelpContext(kHelpOfTab[Pages->currentIndex()], this); });
     connect(Pages, &QTabWidget::currentChanged, this,
@@ -127,8 +131,8 @@ TKavioPrefererenceDialog::TKavioPrefererenceDialog(TPreferenceHost host, const T
     AlphaGroup->setEnabled(OpacitySupported());
     Pages->setCurrentIndex(0);
     HelpButton->setEnabled(true);
-    // The default colours first: the stored scheme comes back when its row is selected below,
-    // so a stored scheme that is not listed shows as the defaults while the dialog is open.
+    // The desktop's scheme first: the stored scheme comes back when its row is selected below,
+    // so a stored scheme that is not listed shows as the desktop's while the dialog is open.
     if (m_host.ApplyScheme)
         m_host.ApplyScheme(std::string());
     LoadControls();
@@ -238,7 +242,7 @@ QWidget* TKavioPrefererenceDialog::BuildLookTab()
     connect(SchemeList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_filling || row < 0 || row >= static_cast<int>(m_schemeFiles.size()) || !m_host.ApplyScheme)
             return;
-        m_host.ApplyScheme(SchemeFilePath(m_schemeFiles[static_cast<size_t>(row)]));
+        m_host.ApplyScheme(m_schemeFiles[static_cast<size_t>(row)]);
     });
     SchemeDirOpen = new QPushButton(QStringLiteral("schemeフォルダを開く"), schemeGroup);
     SchemeDirOpen->setObjectName(QStringLiteral("schemeDirOpen"));
@@ -274,9 +278,17 @@ QWidget* TKavioPrefererenceDialog::BuildLookTab()
     // At least one of the two stays on, or a hidden window could not be found again.
     connect(ShowInTaskBar, &QCheckBox::clicked, this, [this] { TaskBarOrTrayClicked(ShowInTaskBar); });
     connect(ShowInTaskTray, &QCheckBox::clicked, this, [this] { TaskBarOrTrayClicked(ShowInTaskTray); });
-    auto* iconLayout = new QHBoxLayout(iconGroup);
-    iconLayout->addWidget(ShowInTaskBar);
-    iconLayout->addWidget(ShowInTaskTray);
+    auto* iconLayout = new QGridLayout(iconGroup);
+    iconLayout->addWidget(ShowInTaskBar, 0, 0);
+    iconLayout->addWidget(ShowInTaskTray, 0, 1);
+    if (m_host.NoNotificationArea) {
+        auto* trayMissing = new QLabel(QStringLiteral("通知領域が見つからないため、いまはタスクバーにボタンを"
+                                                      "表示しています。通知領域が現れるとアイコンはそこへ移ります。"),
+                                       iconGroup);
+        trayMissing->setObjectName(QStringLiteral("TrayMissing"));
+        trayMissing->setWordWrap(true);
+        iconLayout->addWidget(trayMissing, 1, 0, 1, 2);
+    }
 
     auto* splitterGroup = new QGroupBox(QStringLiteral("スプリッタ(&R)"), page);
     SplitterSize = new QSpinBox(splitterGroup);
@@ -334,6 +346,32 @@ QWidget* TKavioPrefererenceDialog::BuildHotkeyTab()
     noteLayout->addWidget(DupeHotkey);
     note->setMinimumHeight(DupeHotkey->sizeHint().height());
     layout->addWidget(note);
+
+    // Where the desktop gives no hotkeys, its own keyboard settings can run Kavio's commands.
+    const std::string why = m_hotkeys->WhyUnavailable();
+    if (!why.empty()) {
+        auto* none = new QLabel(QStringLiteral("このデスクトップではホットキーを使えません (%1)。\n"
+                                               "デスクトップのキーボード設定で、次のコマンドをショートカットに割り当ててください。")
+                                    .arg(QString::fromStdString(why)),
+                                page);
+        none->setObjectName(QStringLiteral("HotkeysUnavailable"));
+        none->setWordWrap(true);
+        QString lines;
+        for (int i = 0; i < m_hotkeys->Count(); ++i) {
+            const THotkeyItem& item = m_hotkeys->Items(i);
+            for (const auto& [name, command] : m_host.HotkeyCommandLines)
+                if (name == item.Name)
+                    lines += QString::fromStdString(item.EventLabel) + QStringLiteral(":  ") + command + QLatin1Char('\n');
+        }
+        auto* commands = new QPlainTextEdit(lines.trimmed(), page);
+        commands->setObjectName(QStringLiteral("HotkeyCommandLines"));
+        commands->setReadOnly(true);
+        commands->setLineWrapMode(QPlainTextEdit::NoWrap);
+        commands->setFixedHeight(commands->fontMetrics().lineSpacing() * 6 + 2 * commands->frameWidth() + 12);
+        none->setBuddy(commands);
+        layout->addWidget(none);
+        layout->addWidget(commands);
+    }
     return page;
 }
 
@@ -491,17 +529,21 @@ TAppSettings TKavioPrefererenceDialog::EditedSettings() const
 void TKavioPrefererenceDialog::FillSchemeList()
 {
     const int row = SchemeList->currentRow();
-    const std::string selected =
-        row >= 0 && row < static_cast<int>(m_schemeFiles.size()) ? m_schemeFiles[static_cast<size_t>(row)] : "";
+    const bool wasSelected = row >= 0 && row < static_cast<int>(m_schemeFiles.size());
+    const std::string selected = wasSelected ? m_schemeFiles[static_cast<size_t>(row)] : "";
     m_filling = true;
     SchemeList->clear();
     m_schemeFiles.clear();
+    // First the choice of none: the scheme of the desktop's light or dark look, and later its
+    // changes.
+    m_schemeFiles.emplace_back();
+    SchemeList->addItem(kFollowDesktop);
     for (const TSchemeEntry& entry : ListSchemes({kavio::SchemeDir})) {
         m_schemeFiles.push_back(entry.FileName);
         SchemeList->addItem(FromCp(entry.Name));
     }
     for (size_t i = 0; i < m_schemeFiles.size(); ++i)
-        if (!selected.empty() && m_schemeFiles[i] == selected)
+        if (wasSelected && m_schemeFiles[i] == selected)
             SchemeList->setCurrentRow(static_cast<int>(i));
     m_filling = false;
 }
@@ -610,10 +652,11 @@ void TKavioPrefererenceDialog::SoundPathEdited()
 
 void TKavioPrefererenceDialog::BrowseSound()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), SoundPath->text(),
-                                                      QStringLiteral("WAVファイル(*.wav)"));
-    if (file.isEmpty())
+    QFileDialog dialog(this, QString(), FileDialogFolder(SoundPath->text()), QStringLiteral("WAVファイル(*.wav)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString file = dialog.selectedFiles().front();
     bool lost = false;
     ToCp(file, &lost);
     if (lost) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -35,8 +37,9 @@ class TShortCutEdit;
 
 // What the preferences dialog shows on the main window while it is open, and what it asks of it.
 struct TPreferenceHost {
-    // Paints the main window with the scheme in the file `path` ("" for the built-in colours).
-    std::function<void(const std::string& path)> ApplyScheme;
+    // Paints the main window with the scheme a "Scheme=" setting of `name` stands for (a file
+    // of the scheme folder; "" for the one of the desktop's light or dark look).
+    std::function<void(const std::string& name)> ApplyScheme;
     // Shows the main window at opacity `alpha` (30..255) while an opacity bar is pointed at or
     // has the focus; nullopt ends that, and the window's own translucency rules apply again.
     std::function<void(std::optional<int> alpha)> PreviewOpacity;
@@ -53,6 +56,11 @@ struct TPreferenceHost {
     std::unique_ptr<HotkeyService> Hotkeys;
     // Where the sound tab's test button plays; null for the desktop's sound library.
     std::unique_ptr<SoundOutput> Sounds;
+    // For each hotkey item (by name), the command line that does the same; shown where the
+    // desktop gives no hotkeys, to be bound in the desktop's own keyboard settings.
+    std::vector<std::pair<std::string, QString>> HotkeyCommandLines;
+    // No notification area could take the icon: the window shows a task-bar button meanwhile.
+    bool NoNotificationArea = false;
     // The entry that starts Kavio at log-on; null where no autostart folder can be named (the
     // check box is then disabled).
     std::shared_ptr<const TAutostartEntry> Autostart;
@@ -66,6 +74,9 @@ struct TPreferenceHost {
 class TKavioPrefererenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
+    // The scheme list's first row: no scheme chosen, the desktop's look decides.
+    static inline const QString kFollowDesktop = QStringLiteral("デスクトップに合わせる");
+
     TKavioPrefererenceDialog(TPreferenceHost host, const TAppSettings& settings, QWidget* owner = nullptr);
     ~TKavioPrefererenceDialog() override;
 
@@ -86,6 +97,8 @@ public:
     static constexpr int kHelpBasic = help::kPreferencesBasic;
     static constexpr int kHelpLook = help::kPreferencesLook;
     static constexpr int kHelpHotkeys = help::kPreferencesHotkeys;
+    static constexpr int kHelpSounds = help::kPreferencesSounds;
+    static constexpr int kHelpApi = help::kApi;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

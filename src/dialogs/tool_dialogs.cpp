@@ -3,6 +3,7 @@
 #include "base/split_token.h"
 #include "config/app_settings.h"
 #include "config/ini_file.h"
+#include "dialogs/file_dialog_folder.h"
 #include "dialogs/message_boxes.h"
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
@@ -327,13 +328,14 @@ void TKavioToolPropertyDialog::InsertSelectedPick()
 void TKavioToolPropertyDialog::browse()
 {
     const QString all = QStringLiteral("すべてのファイル(*)");
-    QString selected = all;
+    QFileDialog dialog(this, QString(), FileDialogFolder(m_file->text()));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("実行可能ファイル(*.bat *.exe *.com *.bif)"), all});
     // Programs on this platform seldom carry an extension, so all files are offered first.
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), m_file->text(),
-        QStringLiteral("実行可能ファイル(*.bat *.exe *.com *.bif);;") + all, &selected);
-    if (path.isEmpty())
+    dialog.selectNameFilter(all);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().front();
     // The program is the start of a command line: a path with blanks is quoted to stay whole.
     m_file->setText(path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path);
 }

@@ -79,6 +79,9 @@ void ShowErrorNotice(const QString& message, QWidget* parent, const QString& gro
     QApplication::beep();
     QMessageBox* box = MakeBox(message, parent, helpContext);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // It comes while the user may be typing (at start, from a request of another program):
+    // the keys stay where they are.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setModal(false);
     box->show();
     if (!group.isEmpty())

@@ -14,8 +14,9 @@ namespace kavio::qt {
 // "ヘルプ(&H)", which opens the help at that context and leaves the box open.
 void ShowErrorBox(const QString& message, QWidget* parent = nullptr, int helpContext = -1);
 
-// The same box without waiting for the user: the window goes on answering while it is open. It
-// stays above `parent` and deletes itself when closed. Notices of one non-empty `group` share a
+// The same box without waiting for the user: the window goes on answering while it is open,
+// and the keyboard stays where it was (the box is shown without taking the focus). It stays
+// above `parent` and deletes itself when closed. Notices of one non-empty `group` share a
 // box: while it is open, a new message replaces the text and the box counts the earlier ones,
 // so a stream of failures never piles up windows.
 void ShowErrorNotice(const QString& message, QWidget* parent, const QString& group = QString(),

@@ -8,7 +8,7 @@ QString NoTrashNote(const std::string& path)
 {
     if (fs::TrashAvailable(path))
         return QString();
-    return QStringLiteral("\n\nこの場所にはゴミ箱がないため、ファイルは完全に削除されます。");
+    return QStringLiteral("\n\nこの場所にはゴミ箱がないため、ファイルは削除できません（そのまま残ります）。");
 }
 
 }  // namespace kavio::qt

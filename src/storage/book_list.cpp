@@ -14,9 +14,10 @@
 
 namespace kavio {
 
-TBookList::TBookList(TPageList* pageList, const std::string& personalDir)
-    : m_pageList(pageList), m_personalDir(fs::IncludeTrailingDelimiter(personalDir))
+TBookList::TBookList(TPageList* pageList, const std::string& personalDir, TTrustedFolders trusted)
+    : m_pageList(pageList), m_personalDir(fs::IncludeTrailingDelimiter(personalDir)), m_trusted(std::move(trusted))
 {
+    m_trusted.SetPersonalFolder(m_personalDir);
     LoadFromFile(ListFileName());
     // No handler is assigned yet: the first book is written now, the list file when the owner
     // first saves the list, once it is ready for everything that start-up brings.
@@ -36,6 +37,7 @@ void TBookList::Relocate(const std::string& personalDir)
     if (m_pageList)
         m_pageList->CloseBook();
     m_personalDir = fs::IncludeTrailingDelimiter(personalDir);
+    m_trusted.SetPersonalFolder(m_personalDir);
     LoadFromFile(ListFileName());
 }
 
@@ -53,10 +55,18 @@ Lines ListNames(const std::string& path)
 
 }  // namespace
 
-std::unique_ptr<TBookData> TBookList::ReadBook(std::string name)
+std::unique_ptr<TBookData> TBookList::ReadBook(std::string name, TTrustedFolders::TBatch* batch)
 {
     auto book = std::make_unique<TBookData>();
     const std::string fullPath = GetFullPath(name);
+    // A book file from elsewhere is never read; its name stands for its title.
+    if (!(batch ? batch->Contains(fullPath) : m_trusted.Contains(fullPath))) {
+        book->Title = fs::ExtractFileName(fs::ExcludeTrailingDelimiter(fullPath));
+        book->Refusal = TTrustedFolders::OutsideMessage(fullPath);
+        m_loadProblems.push_back({fullPath, book->Refusal});
+        book->FileName = std::move(name);
+        return book;
+    }
     try {
         TBookDetails details;
         const bool complete = details.LoadHeader(fullPath);
@@ -68,16 +78,41 @@ std::unique_ptr<TBookData> TBookList::ReadBook(std::string name)
             m_loadProblems.push_back({fullPath, HeaderNotClosedMessage(fullPath)});
     } catch (const std::exception& e) {
         m_loadProblems.push_back({fullPath, e.what()});
+        book->HeaderUnread = true;
+    }
+    // The folder its pages are read from and made in.
+    if (!book->Directory.empty() && !m_trusted.Contains(fs::IncludeTrailingDelimiter(book->Directory))) {
+        book->Refusal = BookFolderOutsideMessage(fullPath, book->Directory);
+        m_loadProblems.push_back({fullPath, book->Refusal});
     }
     book->FileName = std::move(name);
     return book;
 }
 
+void TBookList::RereadBook(int index)
+{
+    CheckIndex(index);
+    m_trusted.Refresh();
+    const size_t problems = m_loadProblems.size();
+    std::unique_ptr<TBookData> book = ReadBook(GetFileName(index));
+    m_loadProblems.resize(problems);
+    auto& record = static_cast<TBookData&>(*m_items[static_cast<size_t>(index)]);
+    record.Title = book->Title;
+    record.Directory = book->Directory;
+    record.LastIndex = book->LastIndex;
+    record.ShortCut = book->ShortCut;
+    record.Refusal = book->Refusal;
+    record.HeaderUnread = book->HeaderUnread;
+    DoChange();
+}
+
 void TBookList::LoadFromFile(const std::string& path)
 {
     m_loadProblems.clear();
+    m_trusted.Refresh();
     BeginUpdate();
     try {
+        m_trusted.Check(path);
         const std::string stamp = fs::FileStamp(path);
         const std::string bytes = ListFileBytes(path);
         Lines names = ListNames(path);
@@ -89,8 +124,9 @@ void TBookList::LoadFromFile(const std::string& path)
         }
         ClearItems();
         m_items.reserve(names.size());
+        TTrustedFolders::TBatch batch(m_trusted);
         for (std::string& name : names)
-            AddBook(ReadBook(std::move(name)));
+            AddBook(ReadBook(std::move(name), &batch));
     } catch (...) {
         EndUpdate();
         throw;
@@ -101,6 +137,8 @@ void TBookList::LoadFromFile(const std::string& path)
 void TBookList::Reload()
 {
     const std::string path = ListFileName();
+    m_trusted.Refresh();
+    m_trusted.Check(path);
     const std::string stamp = fs::FileStamp(path);
     const std::string bytes = ListFileBytes(path);
     const Lines names = ListNames(path);
@@ -130,8 +168,14 @@ void TBookList::Reload()
 
 bool TBookList::JoinConflictCopies()
 {
-    return JoinConflictCopiesOf(ListFileName(), ListNames,
-                                [this](const std::string& name) { return ReadBook(name); });
+    return JoinConflictCopiesOf(
+        ListFileName(),
+        [this](const std::string& copy) {
+            // A copy that is a link to a file elsewhere is not read (and stays where it is).
+            m_trusted.Check(copy);
+            return ListNames(copy);
+        },
+        [this](const std::string& name) { return ReadBook(name); });
 }
 
 bool TBookList::ChangedOutside() const
@@ -141,6 +185,7 @@ bool TBookList::ChangedOutside() const
 
 void TBookList::SaveToFile(const std::string& path)
 {
+    m_trusted.Check(path);
     Lines lines;
     lines.reserve(m_items.size());
     for (const auto& item : m_items)
@@ -206,6 +251,16 @@ void TBookList::Save()
     SaveToFile(ListFileName());
 }
 
+void TBookList::Delete(int index)
+{
+    CheckIndex(index);
+    if (!Books(index).Refusal.empty() || !m_trusted.Contains(GetFullPathOf(index))) {
+        Extract(index);
+        return;
+    }
+    TPBBase::Delete(index);
+}
+
 void TBookList::RecordRemoved()
 {
     if (m_pageList)
@@ -219,6 +274,7 @@ int TBookList::NewBook(const std::string& directory)
 
 int TBookList::CreateBook(const std::string& directory, ListWrite list)
 {
+    m_trusted.Check(directory);
     const std::string path = MakeRandomFileName(directory, "mem", ".book");
     TBookDetails details;
     details.Header.emplace_back(kBookMarker);

@@ -2,6 +2,7 @@
 
 #include "base/line_file.h"
 #include "config/globals.h"
+#include "config/trusted_folders.h"
 #include "storage/book_data.h"
 #include "storage/pb_base.h"
 
@@ -22,12 +23,22 @@ class TBookList : public TPBBase {
 public:
     // Loads the library of `personalDir` and, when it is empty, creates a first book. A list file
     // that exists but cannot be read is thrown, before anything is created or written.
-    explicit TBookList(TPageList* pageList = nullptr, const std::string& personalDir = PersonalDir);
+    // `trusted`: the folders besides `personalDir` whose files the library may name (its
+    // personal folder is set to `personalDir`).
+    explicit TBookList(TPageList* pageList = nullptr, const std::string& personalDir = PersonalDir,
+                       TTrustedFolders trusted = TTrustedFolders());
 
     TPageList* PageList() const { return m_pageList; }
     void SetPageList(TPageList* pageList) { m_pageList = pageList; }
     // The personal folder this library lives in, with a trailing "/".
     const std::string& PersonalFolder() const { return m_personalDir; }
+    // The folders whose files the library, its books and their pages may name on this machine;
+    // a book outside them is listed with its Refusal and never opened, written or trashed.
+    TTrustedFolders& Trusted() { return m_trusted; }
+    const TTrustedFolders& Trusted() const { return m_trusted; }
+    // Reads the book's header again (after its folder became trusted): its title, folder, last
+    // index, shortcut and refusal. Raises OnChange.
+    void RereadBook(int index);
     // PersonalFolder() + "BookFileList.lst".
     std::string ListFileName() const;
     // The personal folder moved to `personalDir`: the page list is left without a book or pages, and the
@@ -35,7 +46,8 @@ public:
     // LoadFromFile). Nothing is created or written.
     void Relocate(const std::string& personalDir);
 
-    // Creates a book file in `directory` (the personal folder or a folder ending with "/"),
+    // Creates a book file in `directory` (the personal folder or a trusted folder, ending with "/"; any
+    // other is refused with EOutsideTrustedFolders),
     // appends its record and writes the list file naming it; returns the new index. Both files
     // are written before any event: when either write fails, the book file is removed again, the
     // record dropped, no event raised and the error thrown.
@@ -46,11 +58,16 @@ public:
 
     // Reads the list file and each book file's header. A book file that is missing, plain,
     // unreadable or without "[EOH]" still gets a record, so its line survives the next write;
-    // the last two are listed in LoadProblems().
+    // the last two are listed in LoadProblems(). So is a book whose file or folder lies outside
+    // the trusted folders: its file is not read (its title is its file name) and it carries its
+    // Refusal.
     void LoadFromFile(const std::string& path) override;
     void SaveToFile(const std::string& path) override;
     int Add(std::unique_ptr<TPBDataBase> record) override;
     int AddNew() override { return NewBook(m_personalDir); }
+    // A book refused on this machine (its Refusal, or a file outside the trusted folders) loses
+    // only its record; its file stays.
+    void Delete(int index) override;
     std::string GetFullPath(const std::string& name) const override;
     std::string GetStoredName(const std::string& path) const override;
     void Save() override;
@@ -78,10 +95,11 @@ private:
     // NewBook; with lwLater the list file is not written (the constructor's first book).
     int CreateBook(const std::string& directory, ListWrite list);
 
-    std::unique_ptr<TBookData> ReadBook(std::string name);
+    std::unique_ptr<TBookData> ReadBook(std::string name, TTrustedFolders::TBatch* batch = nullptr);
 
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
+    TTrustedFolders m_trusted;
     // The list file as it was last read or written here (see TPageList).
     mutable std::string m_syncedStamp;
     std::string m_syncedBytes;

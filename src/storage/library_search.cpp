@@ -141,6 +141,8 @@ void TLibrarySearch::Run()
         if (m_cancelled)
             break;
         Lines pages;
+        if (book.Trusted && !book.Trusted->Contains(book.File))
+            continue;
         try {
             pages = TBookDetails(book.File).Body;
         } catch (const std::exception&) {
@@ -152,6 +154,8 @@ void TLibrarySearch::Run()
             if (name.empty())
                 continue;
             const std::string path = name.find(fs::kDelimiter) != std::string::npos ? name : book.Folder + name;
+            if (book.Trusted && !book.Trusted->Contains(path))
+                continue;
             std::vector<TSearchHit> hits;
             try {
                 hits = SearchPage(fs::ReadFile(path), m_query);

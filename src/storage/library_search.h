@@ -1,7 +1,10 @@
 #pragma once
 
+#include "config/trusted_folders.h"
+
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -10,12 +13,14 @@
 namespace kavio {
 
 // A book to search: its place in the library, its title, its book file and the folder its bare
-// page names resolve in (code-page bytes).
+// page names resolve in (code-page bytes). With `Trusted`, a book file or page outside those
+// folders is passed over unread.
 struct TSearchBook {
     int Index = 0;
     std::string Title;
     std::string File;
     std::string Folder;
+    std::shared_ptr<const TTrustedFolders> Trusted = nullptr;
 };
 
 // One hit: in a page's title (Line -1) or in a line of its text. Column and Length are bytes of

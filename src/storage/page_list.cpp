@@ -50,6 +50,16 @@ std::string TPageList::BookFilePath(const TBookData& book) const
     return fs::IncludeTrailingDelimiter(PersonalDir) + book.FileName;
 }
 
+TTrustedFolders& TPageList::Trusted() const
+{
+    if (m_bookList)
+        return m_bookList->Trusted();
+    const std::string personal = PersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(PersonalDir);
+    if (m_ownTrusted.PersonalFolder() != personal)
+        m_ownTrusted.SetPersonalFolder(personal);
+    return m_ownTrusted;
+}
+
 std::string TPageList::GetFullPath(const std::string& name) const
 {
     if (name.find(fs::kDelimiter) != std::string::npos)
@@ -111,12 +121,21 @@ struct THeaderRead {
 };
 
 void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
-                     std::vector<THeaderRead>& out, size_t begin, size_t end)
+                     const TTrustedFolders& trusted, std::vector<THeaderRead>& out, size_t begin, size_t end)
 {
     TPageDetails page;
+    TTrustedFolders::TBatch inside(trusted);
     for (size_t i = begin; i < end; ++i) {
         const std::string& fullPath = paths[i];
         try {
+            // A page from elsewhere is not even opened; its file's name stands for its title, so
+            // that its row shows which it is.
+            if (!inside.Contains(fullPath)) {
+                out[i].Title = fs::ExtractFileName(fullPath);
+                out[i].Priority = 3;
+                out[i].Problem = TTrustedFolders::OutsideMessage(fullPath);
+                continue;
+            }
             // The header is read first (reading is harmless) so the file's identity comes from
             // the file opened, not from a second look at the path.
             std::string identity;
@@ -137,22 +156,23 @@ void ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles
 
 // The headers of a large book are read by two threads: each page is a file of its own, and the
 // time goes into opening and reading them one by one.
-std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved)
+std::vector<THeaderRead> ReadPageHeaders(const std::vector<std::string>& paths, const TReservedFiles& reserved,
+                                         const TTrustedFolders& trusted)
 {
     constexpr size_t kPagesForAThread = 256;
     std::vector<THeaderRead> out(paths.size());
     const size_t half = paths.size() / 2;
     if (paths.size() < 2 * kPagesForAThread || std::thread::hardware_concurrency() < 2) {
-        ReadPageHeaders(paths, reserved, out, 0, paths.size());
+        ReadPageHeaders(paths, reserved, trusted, out, 0, paths.size());
         return out;
     }
     std::thread second;
     try {
-        second = std::thread([&] { ReadPageHeaders(paths, reserved, out, half, paths.size()); });
+        second = std::thread([&] { ReadPageHeaders(paths, reserved, trusted, out, half, paths.size()); });
     } catch (const std::system_error&) {
-        ReadPageHeaders(paths, reserved, out, half, paths.size());  // no thread to be had
+        ReadPageHeaders(paths, reserved, trusted, out, half, paths.size());  // no thread to be had
     }
-    ReadPageHeaders(paths, reserved, out, 0, half);
+    ReadPageHeaders(paths, reserved, trusted, out, 0, half);
     if (second.joinable())
         second.join();
     return out;
@@ -167,10 +187,21 @@ void TPageList::LoadFromFile(const std::string& path)
     try {
         TBookDetails book;
         // Taken before reading: a change made meanwhile is found by the next write.
-        const std::string stamp = fs::FileStamp(path);
-        const std::string bytes = ListFileBytes(path);
+        TTrustedFolders& trusted = Trusted();
+        trusted.Refresh();
+        std::string stamp;
+        std::string bytes;
         try {
+            // Neither a book file from elsewhere nor a book whose folder lies elsewhere is read.
+            trusted.Check(path);
+            if (m_book && !m_book->Directory.empty() &&
+                !trusted.Contains(fs::IncludeTrailingDelimiter(m_book->Directory)))
+                throw EOutsideTrustedFolders(BookFolderOutsideMessage(path, m_book->Directory));
+            stamp = fs::FileStamp(path);
+            bytes = ListFileBytes(path);
             book.LoadFromFile(path);
+            if (m_book && m_book->HeaderUnread && book.Kind == fkHeaded)
+                TakeHeader(book, path);
         } catch (...) {
             // Without its page names the book must not stay open: writing it now would replace
             // its book file with a list of the wrong pages, or of none.
@@ -188,7 +219,7 @@ void TPageList::LoadFromFile(const std::string& path)
         paths.reserve(book.Body.size());
         for (const std::string& line : book.Body)
             paths.push_back(GetFullPath(line));
-        const std::vector<THeaderRead> headers = ReadPageHeaders(paths, reserved);
+        const std::vector<THeaderRead> headers = ReadPageHeaders(paths, reserved, trusted);
         ClearItems();
         m_items.reserve(book.Body.size());
         for (size_t i = 0; i < book.Body.size(); ++i) {
@@ -208,6 +239,22 @@ void TPageList::LoadFromFile(const std::string& path)
     EndUpdate();
 }
 
+// The library could not read this book's header: the record takes it from the book file just
+// read, before its folder resolves the pages and before anything writes the book.
+void TPageList::TakeHeader(const TBookDetails& book, const std::string& path)
+{
+    const std::string directory = GetKeyValue(book.Header, "Directory");
+    if (!directory.empty() && !Trusted().Contains(fs::IncludeTrailingDelimiter(directory))) {
+        m_book->Refusal = BookFolderOutsideMessage(path, directory);
+        throw EOutsideTrustedFolders(m_book->Refusal);
+    }
+    m_book->Title = GetKeyValue(book.Header, "Title");
+    m_book->Directory = directory;
+    m_book->LastIndex = static_cast<int32_t>(ParseInteger(GetKeyValue(book.Header, "LastIndex"), 0));
+    m_book->ShortCut = TextToShortCut(GetKeyValue(book.Header, "ShortCut"));
+    m_book->HeaderUnread = false;
+}
+
 // A synchronisation program keeps both versions of a file changed on two machines at once as
 // "name.sync-conflict-DATE-TIME-DEVICE.ext" beside it.
 void TPageList::FindConflictFiles()
@@ -215,7 +262,7 @@ void TPageList::FindConflictFiles()
     std::vector<std::string> folders;
     for (const auto& item : m_items) {
         const std::string folder = fs::ExtractFilePath(GetFullPath(item->FileName));
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end() && Trusted().Contains(folder))
             folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
@@ -247,7 +294,12 @@ bool TPageList::JoinConflictCopies()
     if (!m_book || m_syncedPath.empty())
         return false;
     return JoinConflictCopiesOf(
-        m_syncedPath, [](const std::string& copy) { return TBookDetails(copy).Body; },
+        m_syncedPath,
+        [this](const std::string& copy) {
+            // A copy that is a link to a file elsewhere is not read (and stays where it is).
+            Trusted().Check(copy);
+            return TBookDetails(copy).Body;
+        },
         [](const std::string& name) {
             auto record = std::make_unique<TPageData>();
             record->FileName = name;
@@ -260,6 +312,7 @@ void TPageList::SaveToFile(const std::string& path)
 {
     if (!m_book)
         ThrowNoBook();
+    Trusted().Check(path);
     TraceFmt("ディスク書き込み(%s)", m_book->Title.c_str());
     TimerStart("ブック書き込み時間");
     int index = m_book->LastIndex;
@@ -342,7 +395,8 @@ std::vector<std::string> TPageList::ReservedFilePaths() const
 void TPageList::Delete(int index)
 {
     CheckIndex(index);
-    if (TReservedFiles(*this).Contains(GetFullPathOf(index))) {
+    const std::string path = GetFullPathOf(index);
+    if (!Trusted().Contains(path) || TReservedFiles(*this).Contains(path)) {
         Extract(index);
         return;
     }
@@ -366,6 +420,7 @@ int TPageList::InsertPage(int at, std::unique_ptr<TPageData> page)
 
 int TPageList::NewPage(const std::string& text, int at, const std::string& givenTitle)
 {
+    Trusted().Check(BookDirectory());
     const std::string path = MakeRandomFileName(BookDirectory(), "mem", ".memo");
     TPageDetails details;
     std::string title = givenTitle.empty() ? "名称未設定"_sj : givenTitle;

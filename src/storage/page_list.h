@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/line_file.h"
+#include "config/trusted_folders.h"
 #include "storage/book_data.h"
 #include "storage/pb_base.h"
 
@@ -11,6 +12,7 @@
 
 namespace kavio {
 
+class TBookDetails;
 class TBookList;
 
 // The pages of the open book, in the order of its book file. Page names are stored bare when the
@@ -46,7 +48,8 @@ public:
     }
 
     // Makes `book` the open book and loads its pages; the open book again re-reads it. When its
-    // book file cannot be read, no book stays open (so nothing overwrites that file) and the
+    // book file cannot be read, or it or the book's folder lies outside the trusted folders
+    // (EOutsideTrustedFolders), no book stays open (so nothing overwrites that file) and the
     // error is thrown.
     void LoadBook(TBookData* book);
     // Creates a page file holding `text` in the book's folder, appends its record and writes the
@@ -67,14 +70,16 @@ public:
     // Reads the book file's page names and each page's header. A page file that is missing,
     // plain, unreadable or without "[EOH]" still gets a record; the last two are listed in
     // LoadProblems(). So is a page that names a book file, the book list or a settings file
-    // (TReservedFiles): its record keeps its line in the book file, but its file is never read,
-    // written (TActivePage refuses it) or deleted (Delete only drops the record).
+    // (TReservedFiles), and a page whose file lies outside the trusted folders (Trusted()): its
+    // record keeps its line in the book file, but its file is never read, written (TActivePage
+    // refuses it) or deleted (Delete only drops the record).
     void LoadFromFile(const std::string& path) override;
     // Writes the open book's book file.
     void SaveToFile(const std::string& path) override;
     int Add(std::unique_ptr<TPBDataBase> record) override;
     int AddNew() override { return NewPage({}); }
-    // A page whose file is reserved (TReservedFiles) loses only its record; its file stays.
+    // A page whose file is reserved (TReservedFiles) or outside the trusted folders loses only its
+    // record; its file stays.
     void Delete(int index) override;
     std::string GetFullPath(const std::string& name) const override;
     std::string GetStoredName(const std::string& path) const override;
@@ -90,6 +95,10 @@ public:
     // The book file's path as it was last read.
     const std::string& SyncedPath() const { return m_syncedPath; }
 
+    // The folders whose files this list may read, write and trash: the book list's, or (without
+    // one) the personal folder's alone.
+    TTrustedFolders& Trusted() const;
+
     // The files no page may be (see TReservedFiles): the library's book files, the open book's,
     // the book list and the settings files, as full paths.
     std::vector<std::string> ReservedFilePaths() const;
@@ -99,9 +108,11 @@ private:
     std::string BookFilePath(const TBookData& book) const;
 
     void FindConflictFiles();
+    void TakeHeader(const TBookDetails& book, const std::string& path);
 
     TBookList* m_bookList = nullptr;
     TBookData* m_book = nullptr;
+    mutable TTrustedFolders m_ownTrusted;  // without a book list
     // The book file as it was last read or written here: its path, stamp (fs::FileStamp) and
     // page names. A write compares the stamp to find a change made elsewhere and joins the names.
     std::string m_syncedPath;

@@ -52,8 +52,15 @@ std::unique_ptr<TPBDataBase> TPBBase::Extract(int index)
     std::unique_ptr<TPBDataBase> record = std::move(m_items[static_cast<size_t>(index)]);
     m_items.erase(m_items.begin() + index);
     RecordRemoved();
-    DoChangeCount();
-    DoChange();
+    try {
+        DoChangeCount();
+        DoChange();
+    } catch (...) {
+        // The owner could not write the list without it (its file is as it was): the record
+        // goes back to its place rather than leaving a page or book in no list at all.
+        m_items.insert(m_items.begin() + index, std::move(record));
+        throw;
+    }
     return record;
 }
 
@@ -127,7 +134,11 @@ bool TPBBase::JoinConflictCopiesOf(const std::string& path,
         }
         if (added)
             Save();
-        fs::DiscardFile(copy);
+        try {
+            fs::DiscardFile(copy);
+        } catch (const EKavioError&) {
+            // Left where it is: its names are in the list now, so joining it again adds nothing.
+        }
     }
     if (added) {
         DoChangeCount();

@@ -42,9 +42,11 @@ public:
     // Appends and takes ownership; returns the new index.
     virtual int Add(std::unique_ptr<TPBDataBase> record);
     virtual int AddNew() = 0;
-    // Deletes the record's file (a missing file is no error) and the record.
+    // Moves the record's file to the trash (a missing file is no error), then drops the record.
+    // When the file cannot go to the trash, nothing changes and the error is thrown.
     virtual void Delete(int index);
-    // Removes the record without freeing it or touching its file.
+    // Removes the record without freeing it or touching its file. When a handler throws (the
+    // owner could not write the list without it), the record is put back and the error thrown.
     virtual std::unique_ptr<TPBDataBase> Extract(int index);
     virtual void Exchange(int index1, int index2);
     virtual std::string GetFullPath(const std::string& name) const = 0;
@@ -74,7 +76,8 @@ protected:
     // Joins back what copies of the list file `path` left by a synchronisation engine list and
     // this list does not (names whose files are there): each such name becomes a record
     // (`makeRecord`) at the end, the list is written (Save) and the copies go to the trash; a
-    // copy that cannot be read (`readNames` throws) is left where it is. Whether a name came.
+    // copy that cannot be read (`readNames` throws) or trashed is left where it is. Whether a
+    // name came.
     bool JoinConflictCopiesOf(const std::string& path,
                               const std::function<std::vector<std::string>(const std::string&)>& readNames,
                               const std::function<std::unique_ptr<TPBDataBase>(const std::string&)>& makeRecord);

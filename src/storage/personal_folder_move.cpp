@@ -89,8 +89,8 @@ bool IsEntryFor(const std::string& line, std::string_view key)
 class TPathRewriter {
 public:
     TPathRewriter(const std::string& from, const std::string& to, std::set<std::string> copied,
-                  std::vector<std::pair<std::string, std::string>>& outside)
-        : m_from(from), m_to(to), m_copied(std::move(copied)), m_outside(outside)
+                  const TTrustedFolders& trusted, std::vector<std::pair<std::string, std::string>>& outside)
+        : m_from(from), m_to(to), m_copied(std::move(copied)), m_trusted(trusted), m_newFolder(to), m_outside(outside)
     {
     }
 
@@ -135,6 +135,9 @@ private:
     bool Read(const std::string& path, std::string& bytes)
     {
         if (!m_seen.insert(path).second || !fs::FileExists(path))
+            return false;
+        // Books and pages from elsewhere are neither read nor rewritten.
+        if (!m_newFolder.Contains(path) && !m_trusted.Contains(path))
             return false;
         try {
             bytes = fs::ReadFile(path);
@@ -234,6 +237,8 @@ private:
     const std::string& m_from;
     const std::string& m_to;
     const std::set<std::string> m_copied;
+    const TTrustedFolders& m_trusted;
+    const TTrustedFolders m_newFolder;
     std::vector<std::pair<std::string, std::string>>& m_outside;
     std::set<std::string> m_seen;
 };
@@ -275,7 +280,7 @@ void CheckPersonalFolderTarget(const std::string& from, const std::string& to)
 }
 
 TPersonalFolderMoveResult MovePersonalFolder(const std::string& from, const std::string& to,
-                                             const std::function<void()>& commit)
+                                             const std::function<void()>& commit, const TTrustedFolders& trusted)
 {
     TPersonalFolderMoveResult result;
     if (SameFolder(from, to)) {
@@ -306,7 +311,7 @@ TPersonalFolderMoveResult MovePersonalFolder(const std::string& from, const std:
             if (fs::FromNative(entry.NativeName, name))
                 copiedNames.insert(name);
         }
-        TPathRewriter(from, to, std::move(copiedNames), outside).Run();
+        TPathRewriter(from, to, std::move(copiedNames), trusted, outside).Run();
         commit();
     } catch (...) {
         // Best effort each: the error that stopped the move is the one the user needs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/trusted_folders.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ void CheckPersonalFolderTarget(const std::string& from, const std::string& to);
 //   3. the copies are made to name the new folder: lines of the book list, and in every book of
 //      the library its "Directory" and its page lines, and in every page of those books its
 //      clipped-file lines, wherever these are full paths into `from`. Books and pages outside
-//      the personal folder are rewritten in place, their old bytes kept;
+//      the personal folder are rewritten in place, their old bytes kept, when they lie in a
+//      folder of `trusted`; others are neither read nor written;
 //   4. `commit` runs (the caller records the new folder);
 //   5. the entries of `from` are removed.
 // A failure in steps 1 to 4 throws with nothing lost: what was made in `to` is removed again,
@@ -37,7 +40,8 @@ void CheckPersonalFolderTarget(const std::string& from, const std::string& to);
 // folder. From step 5 on the move counts as done; what cannot be removed from `from` is
 // returned. When `to` is `from` by another spelling, only `commit` runs.
 TPersonalFolderMoveResult MovePersonalFolder(const std::string& from, const std::string& to,
-                                             const std::function<void()>& commit);
+                                             const std::function<void()>& commit,
+                                             const TTrustedFolders& trusted = TTrustedFolders());
 
 // `path` with the folder `from` at its start replaced by `to` (both ending with "/"); a path
 // that does not lie in `from` comes back unchanged. A folder named without its trailing "/"

@@ -39,7 +39,10 @@ std::string ReservedPageMessage(const std::string& path)
 void CheckPageFile(const TPBBase& pages, const std::string& path)
 {
     const auto* pageList = dynamic_cast<const TPageList*>(&pages);
-    if (pageList && TReservedFiles(*pageList).Contains(path))
+    if (!pageList)
+        return;
+    pageList->Trusted().Check(path);
+    if (TReservedFiles(*pageList).Contains(path))
         throw EKavioError(ReservedPageMessage(path));
 }
 

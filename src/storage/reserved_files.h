@@ -28,8 +28,9 @@ private:
 // The message that refuses `path` (code-page bytes) as a page file.
 std::string ReservedPageMessage(const std::string& path);
 
-// Throws EKavioError (ReservedPageMessage) when `path`, a page file of `pages`, is one of the
-// files TReservedFiles names. Lists other than a page list reserve nothing.
+// Throws EOutsideTrustedFolders when `path`, a page file of `pages`, lies outside the folders
+// the page list trusts, and EKavioError (ReservedPageMessage) when it is one of the files
+// TReservedFiles names. Lists other than a page list reserve nothing.
 void CheckPageFile(const TPBBase& pages, const std::string& path);
 
 }  // namespace kavio

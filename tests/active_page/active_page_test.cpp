@@ -148,6 +148,7 @@ protected:
         PersonalDir = personal;
         book.Directory = dir / "book/";
         pages.SetBook(&book);
+        pages.Trusted().AddFolder(dir / "book/");
         page.FileName = "page.memo";
         page.Title = "メモ"_sj;
         page.Priority = 2;

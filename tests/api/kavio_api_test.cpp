@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +37,51 @@ TEST(KavioApi, FunctionListInTableOrder)
     for (const TKavioAPI::Entry& entry : TKavioAPI::Functions())
         names.emplace_back(entry.name);
     EXPECT_EQ(names, expected);
+}
+
+// Catches a manual page that lists a function the server does not have, leaves one out, or
+// gives one no answer: each entry of its FUNCTIONS section is a function name (".B" or ".BI")
+// followed by what it answers, in the table's order.
+TEST(KavioApi, ManualPageListsExactlyTheFunctions)
+{
+    std::ifstream manual(KAVIOCTL_MANUAL_PATH);
+    ASSERT_TRUE(manual) << KAVIOCTL_MANUAL_PATH;
+    std::vector<std::string> listed;
+    std::vector<std::string> unanswered;
+    bool inSection = false;
+    std::string line;
+    std::string entry;  // the function whose answer is being read
+    while (std::getline(manual, line)) {
+        if (line.starts_with(".SH")) {
+            inSection = line == ".SH FUNCTIONS";
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (line == ".TP") {
+            if (!entry.empty())
+                unanswered.push_back(entry);
+            entry = "+";  // the next line names the function
+            continue;
+        }
+        if (entry == "+") {
+            std::istringstream words(line);
+            std::string macro;
+            words >> macro >> entry;
+            EXPECT_TRUE(macro == ".B" || macro == ".BI") << line;
+            listed.push_back(entry);
+            continue;
+        }
+        if (!entry.empty() && !line.starts_with("."))
+            entry.clear();  // it has an answer
+    }
+    if (!entry.empty())
+        unanswered.push_back(entry);
+    std::vector<std::string> names;
+    for (const TKavioAPI::Entry& function : TKavioAPI::Functions())
+        names.emplace_back(function.name);
+    EXPECT_EQ(listed, names);
+    EXPECT_TRUE(unanswered.empty()) << unanswered.front();
 }
 
 // Catches a case-sensitive lookup, a lookup of the whole long name, and names matched by prefix.

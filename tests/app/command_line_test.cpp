@@ -66,6 +66,69 @@ TEST(CommandLine, Actions)
     }
 }
 
+namespace {
+
+TCommandLine Command(std::string command, std::string text = {}, bool fromStdin = false)
+{
+    TCommandLine result;
+    result.Action = TAction::WindowCommand;
+    result.Command = std::move(command);
+    result.Text = std::move(text);
+    result.TextFromStdin = fromStdin;
+    return result;
+}
+
+TCommandLine ForCommand(bool hidden)
+{
+    TCommandLine result;
+    result.ForCommand = true;
+    result.StartHidden = hidden;
+    return result;
+}
+
+}  // namespace
+
+// Catches a window command that loses its text (one that begins with a dash, an empty one, the
+// "=" form), "-" not read as standard input, a second action that silently wins, and a text
+// option without its text.
+TEST(CommandLine, WindowCommands)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        TCommandLine expected;
+    };
+    const Case cases[] = {
+        {{"--show"}, Command("show")},
+        {{"--hide"}, Command("hide")},
+        {{"--toggle"}, Command("toggle")},
+        {{"--come-to-mouse"}, Command("come-to-mouse")},
+        {{"--mouse-to-window"}, Command("mouse-to-window")},
+        {{"--new-page-from-clipboard"}, Command("new-page-from-clipboard")},
+        {{"--paste-new-line"}, Command("paste-new-line")},
+        {{"--new-page", "Call Ann\nat five"}, Command("new-page", "Call Ann\nat five")},
+        {{"--new-page", "--help"}, Command("new-page", "--help")},
+        {{"--new-page", "-x"}, Command("new-page", "-x")},
+        {{"--new-page", ""}, Command("new-page", "")},
+        {{"--new-page=a=b"}, Command("new-page", "a=b")},
+        {{"--new-page", "-"}, Command("new-page", "", true)},
+        {{"-platform", "xcb", "--toggle"}, Command("toggle")},
+        {{"--from-command"}, ForCommand(false)},
+        {{"--from-command=hidden"}, ForCommand(true)},
+        {{"--new-page"}, Expect(TAction::UsageError, false, "option '--new-page' needs a text, or '-' to read it from standard input")},
+        {{"--show", "--hide"}, Expect(TAction::UsageError, false, "only one action at a time: '--hide' comes after another")},
+        {{"--version", "--show"}, Expect(TAction::UsageError, false, "only one action at a time: '--show' comes after another")},
+        {{"--toggle", "--autostart", "on"}, Expect(TAction::UsageError, false, "only one action at a time: '--autostart' comes after another")},
+        {{"--from-command", "--show"}, Expect(TAction::UsageError, false, "only one action at a time: '--show' comes after another")},
+        {{"--show", "--help"}, Expect(TAction::Help)},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += a + " ";
+        EXPECT_EQ(TCommandLine::Parse(c.arguments), c.expected) << shown;
+    }
+}
+
 // Catches output on the wrong stream, a wrong exit status, and a version that is not the
 // project's.
 TEST(CommandLine, PrintingActions)

@@ -7,7 +7,10 @@
 #include "dialogs/page_title_dialog.h"
 #include "storage/book_details.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolBar>
 
 #include "controls/frame_controls.h"
@@ -104,6 +107,100 @@ private slots:
             QCOMPARE(body[i], Pages().GetFileName(i));
     }
 
+    // Catches the title label naming the page the moved one changed places with, and the book
+    // file remembering that page as the open one.
+    void movedPageKeepsItsTitleAndPlace_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("up") << "MoveUpPage" << 1;
+        QTest::newRow("down") << "MoveDownPage" << 1;
+        QTest::newRow("up from the first, to the end") << "MoveUpPage" << 0;
+        QTest::newRow("down from the last, to the start") << "MoveDownPage" << 2;
+    }
+
+    void movedPageKeepsItsTitleAndPlace()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, selected);
+        Start();
+        MakePages("ABC");
+        // Each title in its page file too, as the title command writes it.
+        for (int i = 0; i < 3; ++i) {
+            m_form->cPageList->SetItemIndex(i);
+            SetDialogRunHook([title = Titles().mid(i, 1)](QDialog& dialog) {
+                static_cast<TKavioPageTitleDlg&>(dialog).SetTitle(title);
+                return int(QDialog::Accepted);
+            });
+            Trigger("SetTitle");
+        }
+        SetDialogRunHook({});
+        m_form->cPageList->SetItemIndex(selected);
+        const QString open = Titles().mid(selected, 1);
+        QVERIFY(m_form->PageTitleText().endsWith(open));
+        m_form->Action(command)->trigger();
+        const int now = m_form->cPageList->ItemIndex();
+        QCOMPARE(Titles().mid(now, 1), open);
+        QVERIFY2(m_form->PageTitleText().endsWith(open), qPrintable(m_form->PageTitleText()));
+        const TBookDetails book(m_form->BookList().GetFullPathOf(0));
+        QCOMPARE(GetKeyValue(book.Header, "LastIndex"), std::to_string(now));
+    }
+
+    // Catches a file dialog opening in the working folder (the program's own, or "/"): text
+    // files are looked for in the home folder, clipped files among the notes.
+    void fileDialogsStartInTheUsersFolders_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("personal");
+        QTest::newRow("import a text file") << "FileOpen" << false;
+        QTest::newRow("save as a text file") << "FileSaveAs" << false;
+        QTest::newRow("clip a file") << "ClipFileAdd" << true;
+        QTest::newRow("clip a new file") << "ClipFileNewFile" << true;
+    }
+
+    void fileDialogsStartInTheUsersFolders()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, personal);
+        Start();
+        QString folder;
+        SetDialogRunHook([&folder](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                folder = files->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        m_form->Action(command)->trigger();
+        const QString expected = personal ? QDir(FromCp(Personal())).absolutePath() : QDir::homePath();
+        QCOMPARE(folder, expected);
+        QVERIFY(folder != QDir::currentPath());
+    }
+
+    // Catches the hint of the last item under the mouse staying in the status line after its
+    // menu closed, from the main menu and from a submenu of it.
+    void menuHintGoesWithTheMenu()
+    {
+        Start();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        Trigger("MainMenuPopup");
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : m_form->findChildren<QMenu*>())
+            if (candidate->isVisible())
+                menu = candidate;
+        QVERIFY(menu);
+        menu->setActiveAction(m_form->Action("Settings"));
+        QCOMPARE(m_form->HintLabel->text(), QStringLiteral("設定を変更します"));
+        menu->hide();
+        QCOMPARE(m_form->HintLabel->text(), QString());
+
+        QMenu* shade = m_form->findChild<QMenu*>(QStringLiteral("WindowShadeMenus"));
+        shade->popup(QPoint(0, 0));
+        shade->setActiveAction(m_form->Action("ShadeDisable"));
+        QVERIFY(!m_form->HintLabel->text().isEmpty());
+        shade->hide();
+        QCOMPARE(m_form->HintLabel->text(), QString());
+    }
+
     void onePageDisablesTheListCommands()
     {
         Start();
@@ -174,6 +271,7 @@ private slots:
         Start();
         const std::string folder = m_dir->path() + "elsewhere/";
         std::filesystem::create_directories(folder);
+        m_form->BookList().Trusted().AddFolder(folder);  // chosen in the dialog
         m_form->BookList().NewBook(folder);
         MakePages("AB");
         m_form->cPageList->SetItemIndex(1);
@@ -207,6 +305,7 @@ private slots:
         Start();
         const std::string folder = m_dir->path() + "own/";
         std::filesystem::create_directories(folder);
+        m_form->BookList().Trusted().AddFolder(folder);  // chosen in the dialog
         m_form->cBookList->SetItemIndex(m_form->BookList().NewBook(folder));
         Type("first of its own");
         m_form->RemoveBookPages(1);

@@ -274,7 +274,7 @@ private slots:
         QVERIFY(kavio::test::Exists(data + "/Trash/files/clip.txt"));
     }
 
-    // Where a file's file system has no trash the question says that the file goes for good.
+    // Where a file's file system has no trash the question says that the file cannot be deleted.
     void noTrashIsSaid()
     {
         kavio::test::TempDir dir;
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(fs::TrashAvailable(disk.Root() + "page.memo"));
         QVERIFY(::mount(nullptr, disk.Root().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
         QVERIFY(!fs::TrashAvailable(disk.Root() + "page.memo"));
-        QVERIFY(NoTrashNote(disk.Root() + "page.memo").contains(QStringLiteral("完全に削除")));
+        QVERIFY(NoTrashNote(disk.Root() + "page.memo").contains(QStringLiteral("削除できません")));
     }
 
     // The time F7 inserts is the time of day, without the zone some locales add to it.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QToolBar>
 
 using namespace kavio;
@@ -85,6 +86,55 @@ private slots:
         for (QToolBar* bar : m_form->findChildren<QToolBar*>())
             onBar = onBar || bar->actions().contains(m_form->Action("Settings"));
         QVERIFY(onBar);
+    }
+
+    // Catches a window that stays light on a dark desktop while no scheme is chosen, and one
+    // whose chosen scheme the desktop's look overrides. (The desktop's look comes from the
+    // palette here; the portal's answer is tested on its own.)
+    void noChosenSchemeFollowsTheDesktop()
+    {
+        const QPalette light = QApplication::palette();
+        std::filesystem::create_directories(AppFolder() + "scheme");
+        WriteRaw(AppFolder() + "scheme/gray.ini", "[Data]\r\nName=Gray\r\n[FormColor]\r\nBackColor=clSilver\r\n");
+        WriteRaw(AppFolder() + "scheme/dark.ini", "[Data]\r\nName=Dark\r\n[FormColor]\r\nBackColor=clBlack\r\n");
+        WriteRaw(AppFolder() + "scheme/red.ini", "[Data]\r\nName=Red\r\n[FormColor]\r\nBackColor=clRed\r\n");
+        Start();
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(192, 192, 192));
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(m_form->ColorScheme().BackColor, Rgb(0, 0, 0));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(m_form->ColorScheme().BackColor, Rgb(192, 192, 192));
+
+        Run<TKavioPrefererenceDialog>("Settings", [](TKavioPrefererenceDialog& d) {
+            SelectScheme(d, "Red");
+            d.accept();
+        });
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(255, 0, 0));
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_form->ColorScheme().BackColor, Rgb(255, 0, 0));
+        QApplication::setPalette(light);
+    }
+
+    // Catches a title separator that shows only once another page is turned to, and blanks
+    // around it lost on the way through the settings file.
+    void titleSeparatorShowsAtOnceAndSurvivesARestart()
+    {
+        Start();
+        const QString book = FromCp(m_form->BookList().GetTitle(0));
+        const QString page = FromCp(Pages().GetTitle(0));
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral("->") + page);
+        Run<TKavioPrefererenceDialog>("Settings", [](TKavioPrefererenceDialog& d) {
+            d.BookTitleJointer->setText(QStringLiteral(" / "));
+            d.accept();
+        });
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral(" / ") + page);
+        Stop();
+        Start();
+        QCOMPARE(m_form->AppSettings().BookTitleJointer, std::string(" / "));
+        QCOMPARE(m_form->PageTitleText(), book + QStringLiteral(" / ") + page);
     }
 
     // Catches a scheme preview that outlives Cancel, an OK that does not reach the window's

@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "base/file_head.h"
+#include "base/file_ops.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "support/temp_dir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -358,4 +360,78 @@ TEST(FileSystem, FileIdentitySeesThroughSpellings)
     // Missing files compare by their resolved spelling.
     EXPECT_EQ(fs::FileIdentity(dir / "alias/none.memo"), fs::FileIdentity(dir / "books/../books/none.memo"));
     EXPECT_NE(fs::FileIdentity(dir / "books/none.memo"), fs::FileIdentity(dir / "books/other.memo"));
+}
+
+// Catches a writer step whose failure goes unnoticed or leaves a torn file or a stray temporary
+// file, and a seam that fails the wrong call or more than one: the atomic writer failing at each
+// of its steps in turn, with either error, throws that error and leaves the old bytes alone;
+// once the step counted past its last call, the write goes through.
+TEST(AtomicWrite, EachFailingStepLeavesTheOldFile)
+{
+    for (const fs::TFileOp op : {fs::TFileOp::Open, fs::TFileOp::Write, fs::TFileOp::Fsync, fs::TFileOp::Rename,
+                                 fs::TFileOp::Unlink, fs::TFileOp::Mkdir}) {
+        for (const int error : {EIO, ENOSPC}) {
+            for (int nth = 1;; ++nth) {
+                SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " #" << nth << " errno " << error);
+                TempDir dir;
+                const std::string path = dir / "page.memo";
+                WriteRaw(path, "old bytes");
+                fs::InjectFault(op, nth, error);
+                int code = 0;
+                try {
+                    fs::WriteFileAtomic(path, "new bytes");
+                } catch (const ESystemError& e) {
+                    code = e.code();
+                }
+                const bool fired = fs::FaultFired();
+                fs::ClearFault();
+                EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"page.memo"});
+                if (!fired) {
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(ReadRaw(path), "new bytes");
+                    break;
+                }
+                EXPECT_EQ(code, error);
+                EXPECT_EQ(ReadRaw(path), "old bytes");
+            }
+        }
+    }
+    // Disarmed, nothing fails.
+    TempDir dir;
+    fs::InjectFault(fs::TFileOp::Write, 1, EIO);
+    fs::ClearFault();
+    EXPECT_NO_THROW(fs::WriteFileAtomic(dir / "x", "x"));
+}
+
+// Catches a confinement check that a spelling gets around: every way of naming a file resolves
+// to the place the file system finally reaches.
+TEST(FileSystem, ResolvedPathFollowsEveryLinkAndStep)
+{
+    TempDir dir;
+    const std::string root = stdfs::canonical(dir.path()).string();
+    stdfs::create_directories(dir / "in/sub");
+    stdfs::create_directory(dir / "out");
+    WriteRaw(dir / "out/secret", "x");
+    stdfs::create_symlink(dir / "out/secret", dir / "in/file-link");
+    stdfs::create_directory_symlink(dir / "out", dir / "in/folder-link");
+    stdfs::create_symlink("../out/new", dir / "in/dangling");
+    stdfs::create_symlink("loop-b", dir / "in/loop-a");
+    stdfs::create_symlink("loop-a", dir / "in/loop-b");
+    struct Case {
+        std::string path;
+        std::string resolved;  // "" for none
+    };
+    const Case cases[] = {
+        {dir / "in/sub/../../out/secret", root + "/out/secret"},
+        {dir / "in/file-link", root + "/out/secret"},
+        {dir / "in/folder-link/secret", root + "/out/secret"},
+        {dir / "in/folder-link/missing.memo", root + "/out/missing.memo"},
+        {dir / "in/dangling", root + "/out/new"},
+        {dir / "in/sub/", root + "/in/sub"},
+        {dir / "in/new/deeper.memo", root + "/in/new/deeper.memo"},
+        {dir / "in/missing/../../out/x", ""},
+        {dir / "in/loop-a", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::ResolvedPath(c.path), c.resolved) << c.path;
 }

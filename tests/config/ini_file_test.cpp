@@ -159,6 +159,42 @@ TEST(IniFile, DefaultConstructorOpensTheDefaultFile)
 
 // Catches hex read where it should not be ("0x" alone), overflow read as a wrapped number, and
 // Booleans that treat anything but 0 as false.
+// Catches blanks at the ends of a quoted text lost on the way through the file, quotes the
+// text itself holds lost or doubled, and a plain text stored differently from WriteString.
+TEST(IniFile, QuotedStringsKeepTheirEdgesThroughTheFile)
+{
+    struct Case {
+        std::string value;
+        std::string line;  // as the file holds it
+    };
+    const Case cases[] = {
+        {"->", "k=->"},
+        {" / ", "k=\" / \""},
+        {"\t:", "k=\"\t:\""},
+        {"a b", "k=a b"},
+        {"", "k="},
+        {"  ", "k=\"  \""},
+        {"\"", "k=\""},
+        {"\"x\"", "k=\"\"x\"\""},
+        {" \"x\" ", "k=\" \"x\" \""},
+        {"\"x", "k=\"x"},
+        // "ソ" ends in 5C; a double-byte text at the edge needs no quotes.
+        {"\x83\x5C", "k=\x83\x5C"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        TMemIniFileEx out(dir / "q.ini");
+        out.WriteQuotedString("S", "k", c.value);
+        out.UpdateFile();
+        EXPECT_EQ(ReadRaw(dir / "q.ini"), "[S]\r\n" + c.line + "\r\n\r\n") << "[" << c.value << "]";
+        EXPECT_EQ(TMemIniFileEx(dir / "q.ini").ReadQuotedString("S", "k", "?"), c.value) << "[" << c.value << "]";
+    }
+    // Files written by hand or before: blanks are trimmed as ever, a missing key gives the default.
+    const TMemIniFileEx old = FromBytes(dir, "[S]\r\nk= / \r\n");
+    EXPECT_EQ(old.ReadQuotedString("S", "k", "?"), "/");
+    EXPECT_EQ(old.ReadQuotedString("S", "missing", "\" d \""), "\" d \"");
+}
+
 TEST(IniFile, IntegersAndBooleans)
 {
     struct Case {

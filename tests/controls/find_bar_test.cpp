@@ -63,6 +63,8 @@ private slots:
     void keys();
     void highlightFromElsewhereShows();
     void fitsThePadOfTheDesignWidth();
+    void hitsShowWhileTheBarIsOpen();
+    void messageNeverWidensTheBar();
 };
 
 // Catches a one-byte needle matching the second byte of a double-byte character ("ソ" is 83 5C,
@@ -216,6 +218,75 @@ void FindBarTest::fitsThePadOfTheDesignWidth()
                                                                 : qobject_cast<QLabel*>(control)->text());
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+// How many pixels of the pad's text area differ between two pictures of it.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+}  // namespace
+
+// Catches hits left unmarked while the bar is open because the find mark of the editor
+// settings is off (its default), and marks left behind once the bar is closed. The user's own
+// find mark, when on, keeps its colours.
+void FindBarTest::hitsShowWhileTheBarIsOpen()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    TEditorExMain pad(&window);
+    TFindBar bar(pad, &window);
+    layout->addWidget(&pad);
+    layout->addWidget(&bar);
+    window.resize(400, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pad.SetLines({"apple pie", "no fruit here", "apple"});
+    // No blinking caret between the pictures.
+    pad.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, 0L);
+    auto picture = [&pad] {
+        QCoreApplication::processEvents();
+        return pad.viewport()->grab().toImage();
+    };
+    const QImage before = picture();
+    bar.Open(false, QStringLiteral("apple"));
+    const QImage open = picture();
+    QVERIFY2(DifferingPixels(before, open) > 100, "no hit is marked");
+    // Only the hits: the line without one looks as it did.
+    const int rowHeight = pad.textHeight(0);
+    QCOMPARE(DifferingPixels(before.copy(0, rowHeight, before.width(), rowHeight),
+                             open.copy(0, rowHeight, open.width(), rowHeight)),
+             0);
+    bar.Close();
+    QCOMPARE(DifferingPixels(before, picture()), 0);
+
+    pad.SetMark(TEditorExMain::Mark::Find, {true, Qt::red});
+    pad.SetHitColor({Qt::white, Qt::darkGreen, 0});
+    const QImage own = picture();
+    bar.Open(false, QStringLiteral("apple"));
+    QCOMPARE(DifferingPixels(own, picture()), 0);
+}
+
+// Catches a message that holds the bar wider than before (a long one after a
+// bad expression): the pad would push the page list beside it narrower.
+void FindBarTest::messageNeverWidensTheBar()
+{
+    TEditorExMain pad;
+    TFindBar bar(pad);
+    bar.Open(false, QStringLiteral("a"));
+    const int width = bar.minimumSizeHint().width();
+    bar.RegexBox()->setChecked(true);
+    bar.FindField()->setText(QStringLiteral("(unclosed"));
+    QCOMPARE(bar.Status()->text(), QStringLiteral("正規表現の誤り"));
+    QCOMPARE(bar.Status()->toolTip(), bar.Status()->text());
+    QCOMPARE(bar.minimumSizeHint().width(), width);
 }
 
 QTEST_MAIN(FindBarTest)

@@ -89,6 +89,7 @@ private slots:
     void tokenStyles();
     void restyleReachesOnlyWhatIsShown();
     void lineNumberBarFitsTheLineCount();
+    void tokenStylesStayOutOfTheLineNumbers();
     void visibleMarksReachScintilla();
     void underlineAndEofArePainted();
     void wrapGuideFollowsWordWrap();
@@ -695,6 +696,31 @@ void MemoPadTest::lineNumberBarFitsTheLineCount()
     QTRY_VERIFY(width() < digits(4));
     pad.SetShowLineNumber(false);
     QCOMPARE(width(), 0);
+}
+
+// Catches a bold, italic or underlined token style that reaches the line numbers: the line-number
+// bar looks the same with the comments plain and styled.
+void MemoPadTest::tokenStylesStayOutOfTheLineNumbers()
+{
+    auto bar = [](int style) {
+        TEditorExMain pad;
+        pad.resize(300, 120);
+        pad.SetShowLineNumber(true);
+        pad.SetCommenter(QStringLiteral("//"));
+        pad.SetTokenColor(TEditorExMain::Token::Comment, kavio::qt::TokenColor{QColor(0, 128, 0), QColor(), style});
+        pad.SetLines({"plain", "// comment", "text // tail", "4"});
+        pad.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, 0L);
+        pad.show();
+        QCoreApplication::processEvents();
+        const int width = int(pad.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0)) +
+                          int(pad.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1));
+        return pad.viewport()->grab().toImage().copy(0, 0, width, pad.viewport()->height());
+    };
+    const QImage plain = bar(0);
+    for (int style : {1, 2, 4, 7}) {
+        QCOMPARE(bar(style).size(), plain.size());
+        QVERIFY2(bar(style) == plain, qPrintable(QStringLiteral("style %1").arg(style)));
+    }
 }
 
 // Each visible mark switches its Scintilla feature on, in the mark's colour.

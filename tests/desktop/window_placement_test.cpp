@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+using kavio::qt::BesidePosition;
 using kavio::qt::BringOnScreen;
 using kavio::qt::CameWindowPosition;
 using kavio::qt::SnapToWorkArea;
@@ -46,6 +47,42 @@ private slots:
         QFETCH(QRect, workArea);
         QFETCH(QPoint, expected);
         QCOMPARE(CameWindowPosition(mouse, size, workArea), expected);
+    }
+
+    // Catches a dialog placed over the window whose preview or page it is about although the
+    // screen has room beside it, and one placed beside it off the screen.
+    void besideTheOwner_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("expected");
+        const QSize search(560, 360);
+        QTest::newRow("right where there is room") << QRect(100, 100, 593, 330) << search << QPoint(701, 100);
+        QTest::newRow("left where the right has none") << QRect(1000, 100, 593, 330) << search << QPoint(432, 100);
+        QTest::newRow("right fits to the pixel") << QRect(100, 100, 924, 330) << QSize(568, 360)
+                                                << QPoint(1032, 100);
+        QTest::newRow("one pixel short: beside, pushed in by it") << QRect(100, 100, 925, 330) << QSize(568, 360)
+                                                                  << QPoint(1032, 100);
+        QTest::newRow("short of room: over the window's edge") << QRect(100, 100, 1100, 330) << search
+                                                               << QPoint(1040, 100);
+        QTest::newRow("the roomier side is the left") << QRect(500, 100, 1000, 330) << search << QPoint(0, 100);
+        QTest::newRow("less than half beside it: over it") << QRect(100, 100, 1300, 330) << search
+                                                           << QPoint(470, 85);
+        QTest::newRow("low on the screen: raised into it") << QRect(100, 700, 593, 176) << search << QPoint(701, 516);
+        QTest::newRow("larger than the screen: top-left on it") << QRect(0, 0, 400, 300) << QSize(1700, 900)
+                                                                << QPoint(0, 0);
+        QTest::newRow("a maximised owner: over it, in the work area") << QRect(0, 0, 1600, 876) << search
+                                                                       << QPoint(520, 258);
+    }
+    void besideTheOwner()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1600, 876);
+        const QPoint at = BesidePosition(owner, size, screen, 8);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, size)) || size.width() > screen.width());
     }
 
     void windowCentre() { QCOMPARE(WindowCentre(QRect(101, 50, 593, 331)), QPoint(397, 215)); }

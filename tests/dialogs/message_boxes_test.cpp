@@ -140,6 +140,15 @@ private slots:
         QVERIFY(!ConfirmYesNo(QStringLiteral("q")));
     }
 
+    // A question whose Yes gives something away keeps No on Enter; Yes needs the button.
+    void realSafeConfirmationEnterIsNo()
+    {
+        OnModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QVERIFY(!ConfirmYesNoSafe(QStringLiteral("q")));
+        OnModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("Yes"))->click(); });
+        QVERIFY(ConfirmYesNoSafe(QStringLiteral("q")));
+    }
+
     void realCheckBoxIsReported()
     {
         QString caption;

@@ -21,6 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -362,21 +365,35 @@ private slots:
         QStringList shown;
         for (int i = 0; i < dialog->SchemeList->count(); ++i)
             shown << dialog->SchemeList->item(i)->text();
+        // First the choice of none (the desktop's look), then the named files.
+        QCOMPARE(shown.takeFirst(), TKavioPrefererenceDialog::kFollowDesktop);
         shown.sort();
         QCOMPARE(shown, (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(dialog->SchemeFiles().size(), size_t(2));
-        for (int i = 0; i < 2; ++i)
+        QCOMPARE(dialog->SchemeFiles().size(), size_t(3));
+        QCOMPARE(dialog->SchemeFiles()[0], std::string());
+        for (int i = 1; i < 3; ++i)
             QCOMPARE(dialog->SchemeList->item(i)->text().toLower() + ".ini",
                      QString::fromStdString(dialog->SchemeFiles()[size_t(i)]));
-        // Not listed: the window shows the built-in colours meanwhile and nothing is selected.
+        // Not listed: the window shows the desktop's scheme meanwhile and nothing is selected.
         QCOMPARE(m_schemes, QStringList{""});
         QCOMPARE(dialog->SchemeList->currentRow(), -1);
 
         SelectSchemeNamed(*dialog, QStringLiteral("Beta"));
-        QCOMPARE(m_schemes.last(), QString::fromStdString(kavio::SchemeDir + "beta.ini"));
+        QCOMPARE(m_schemes.last(), QStringLiteral("beta.ini"));
         dialog->SchemeList->setCurrentRow(-1);
         dialog->accept();
         QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=nameless.ini\r\n") != std::string::npos);
+
+        // Following the desktop again is a choice that is stored (as no name) and stays selected
+        // when the list is read again.
+        dialog = Open();
+        dialog->SchemeList->setCurrentRow(0);
+        QCOMPARE(m_schemes.last(), QString());
+        QFocusEvent focus(QEvent::FocusIn);
+        QApplication::sendEvent(dialog->SchemeList, &focus);  // the list is read again
+        QCOMPARE(dialog->SchemeList->currentRow(), 0);
+        dialog->accept();
+        QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=\r\n") != std::string::npos);
     }
 
     // Catches API fields that stay editable while the API is off, and an OK that stores a port
@@ -506,6 +523,28 @@ private slots:
         QCOMPARE(m_played, QStringList{QString::fromStdString(wav)});
     }
 
+    // Catches the sound browser opening in the working folder: it opens where the field's file
+    // lies, or in the home folder while the field names none.
+    void soundBrowserStartsAtTheFileOrHome()
+    {
+        const std::string wav = *m_dir / "sounds/ding.wav";
+        std::filesystem::create_directories(*m_dir / "sounds");
+        WriteRaw(wav, "RIFF");
+        auto dialog = Open();
+        dialog->Pages->setCurrentIndex(3);
+        QStringList opened;
+        SetDialogRunHook([&opened](QDialog& d) {
+            if (auto* files = qobject_cast<QFileDialog*>(&d))
+                opened << files->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        dialog->SoundBrowse->click();
+        ReplaceText(dialog->SoundPath, QString::fromStdString(wav));
+        dialog->SoundBrowse->click();
+        SetDialogRunHook({});
+        QCOMPARE(opened, (QStringList{QDir::homePath(), QDir(QString::fromStdString(*m_dir / "sounds")).absolutePath()}));
+    }
+
     // Catches a dialog centred over a small window in the screen's corner that opens with its
     // title bar and its left half off the screen, out of the user's reach.
     void opensWhollyOnTheScreen()
@@ -538,6 +577,8 @@ private slots:
         QTest::newRow("基本") << 0 << 17;
         QTest::newRow("外観") << 1 << 19;
         QTest::newRow("ホットキー") << 2 << 27;
+        QTest::newRow("サウンド") << 3 << help::kPreferencesSounds;
+        QTest::newRow("API") << 4 << help::kApi;
     }
     void helpOfTheModalDialogTakesInput()
     {

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -363,6 +365,32 @@ private slots:
             QVERIFY(okCentre > about.width() / 2);
     }
 
+    // Catches a dialog placed over its window where it is to stay beside it (the preferences,
+    // whose previews show on the window), and one placed beside it that is not.
+    void placedOverOrBesideTheOwner()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(screen.left(), screen.top(), 150, 120);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        for (auto placement : {TKavioDialogBase::TPlacement::OverOwner, TKavioDialogBase::TPlacement::BesideOwner}) {
+            TKavioDialogBase dialog(&owner);
+            dialog.setFixedSize(200, 100);
+            dialog.SetPlacement(placement);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QRect at = dialog.frameGeometry();
+            QVERIFY(screen.contains(at));
+            if (placement == TKavioDialogBase::TPlacement::BesideOwner) {
+                QVERIFY(!at.intersects(owner.frameGeometry()));
+                QCOMPARE(at.top(), owner.frameGeometry().top());
+            } else {
+                QVERIFY(at.intersects(owner.frameGeometry()));
+            }
+        }
+    }
+
     void aboutBoxShowsTheBuiltVersion()
     {
         const TAboutInfo info = BuiltInAboutInfo();
@@ -370,6 +398,9 @@ private slots:
         QVERIFY(!info.LegalCopyright.isEmpty());
         TKavioAbout about(TAppSettings{});
         QCOMPARE(about.Version()->text(), info.Version);
+        // The box says under which licence Kavio may be shared, and where its text is.
+        QVERIFY(about.Copyright()->text().contains(QStringLiteral("GPL-3.0-or-later")));
+        QCOMPARE(about.LicenseLabel()->LinkUrl(), QUrl(QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html")));
     }
 };
 

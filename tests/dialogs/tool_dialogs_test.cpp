@@ -6,6 +6,8 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -262,6 +264,38 @@ private slots:
                  std::string("-\t|"));
         dialog.ToolTitle()->setText(QStringLiteral("--"));
         QVERIFY(dialog.Arguments()->isEnabled());
+    }
+
+    // Catches the program's browse button opening in the working folder: it opens where the
+    // program named in the field lies (quoted when its path has blanks), else in the home folder.
+    void browseStartsAtTheProgramOrHome_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("folder");  // "" : the home folder
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("a program without a folder") << "gedit" << "";
+        QTest::newRow("a program in a folder") << "$dir/prog" << "$dir";
+        QTest::newRow("quoted, with blanks") << "\"$dir/with blank/prog\"" << "$dir/with blank";
+        QTest::newRow("a folder that is gone") << "$dir/gone/prog" << "";
+    }
+    void browseStartsAtTheProgramOrHome()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, folder);
+        kavio::test::TempDir dir;
+        const QString root = QDir(QString::fromStdString(dir.path())).absolutePath();
+        QDir(root).mkpath(QStringLiteral("with blank"));
+        QTreeWidget table;
+        TKavioToolPropertyDialog dialog(table);
+        dialog.ToolFile()->setText(QString(field).replace(QStringLiteral("$dir"), root));
+        QString opened;
+        SetDialogRunHook([&opened](QDialog& d) {
+            if (auto* files = qobject_cast<QFileDialog*>(&d))
+                opened = files->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        dialog.BrowseButton()->click();
+        QCOMPARE(opened, folder.isEmpty() ? QDir::homePath() : QString(folder).replace(QStringLiteral("$dir"), root));
     }
 
     // The property dialog is a transient child of the tool list, not of the main window.

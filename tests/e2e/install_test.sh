@@ -55,7 +55,7 @@ done
 entry="$prefix/share/applications/kavio.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the menu entry"
 metainfo="$prefix/share/metainfo/org.example.kavio.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$work/appstream.log")"
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$work/appstream.log")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
 for page in kavio kavioctl; do
   gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Kavio $version\"" || fail "$page.1 is not of version $version"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The settings dialogs as a user reaches them, under openbox with real keys: Alt+P from the
-memo pad opens the preferences, a scheme picked with the keyboard and OK reaches the settings
-file and the title strip's colours; Ctrl+Alt+P opens the editor settings, and Esc leaves both.
+memo pad opens the preferences beside the window, a scheme picked with the keyboard and OK
+reaches the settings file and the title strip's colours; Ctrl+Alt+P opens the editor settings,
+and Esc leaves both; the search of all pages opens beside the window as well.
 
     preferences_test.py KAVIO KAVIOCTL      (under an X server, e.g. from xvfb-run)
 """
@@ -69,6 +70,27 @@ def wait_for_pixel(what, window, colour):
         fail(f"{what}: the title strip shows {seen[-1] if seen else 'nothing'}")
 
 
+def geometry(window):
+    """The window's frame on the screen: x, y, width, height."""
+    info = run("xwininfo", "-id", window, check=False)
+    x, y, w, h = (int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))
+                  for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)", run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False))
+    left, right, top, bottom = (int(v) for v in extents.groups()) if extents else (0, 0, 0, 0)
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
+def covered(window, other):
+    """The share of `window`'s area that `other` covers."""
+    w = min(window[0] + window[2], other[0] + other[2]) - max(window[0], other[0])
+    h = min(window[1] + window[3], other[1] + other[3]) - max(window[1], other[1])
+    return max(0, w) * max(0, h) / (window[2] * window[3])
+
+
+def inside(a, area):
+    return area[0] <= a[0] and area[1] <= a[1] and a[0] + a[2] <= area[0] + area[2] and a[1] + a[3] <= area[1] + area[3]
+
+
 def settings():
     with open(os.path.join(PERSONAL, "Kavio.ini"), "rb") as f:
         return f.read().decode("cp932")
@@ -120,8 +142,13 @@ def main():
     wait_for("the dialog's focus", lambda: active_name() == "設定")
     if ctl("GetText") != before:
         fail("Alt+P typed into the memo pad")
-    # The dialog opens over the window; moved aside, as a user drags it, the preview shows.
-    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
+    # The dialog opens beside the window, so that its preview shows, and wholly on the screen;
+    # a screen too narrow for both lets it over the window's edge, never over the window.
+    time.sleep(0.5)
+    beside = geometry(dialog)
+    window = geometry(main_window)
+    if covered(window, beside) > 0.1 or not inside(beside, (0, 0, 1280, 1024)):
+        fail(f"the preferences dialog at {beside} covers the window at {window} or leaves the screen")
     # The appearance tab, its scheme list, then Purple by its first letter; OK is the default.
     key("alt+w")
     time.sleep(0.2)
@@ -152,8 +179,6 @@ def main():
     wait_for("the keys back on the window after Esc", lambda: active_name() == "Kavio")
     key("alt+p")
     wait_for("the preferences dialog again", lambda: active_name() == "設定")
-    dialog = window_named(kavio.pid, "設定")
-    run("xdotool", "windowmove", "--sync", dialog, "700", "400", check=False)
     key("alt+w")
     time.sleep(0.2)
     key("alt+s")
@@ -163,7 +188,18 @@ def main():
     key("Escape")
     wait_for("the dialog to close", lambda: not window_named(kavio.pid, "設定"))
     wait_for_pixel("the purple scheme back", main_window, "#800080")
-    print("ok: Alt+P and Ctrl+Alt+P open the dialogs; the scheme reaches the file and the window")
+
+    # The search of all pages opens beside the window too: the page of a hit stays in view.
+    wait_for("the keys back on the window", lambda: active_name() == "Kavio")
+    key("ctrl+shift+f")
+    search = wait_for("the library search", lambda: window_named(kavio.pid, "すべてのページから検索"))
+    time.sleep(0.5)
+    if covered(geometry(main_window), geometry(search)) > 0.1 or not inside(geometry(search), (0, 0, 1280, 1024)):
+        fail(f"the library search at {geometry(search)} covers the window at {geometry(main_window)}")
+    key("Escape")
+    wait_for("the library search to close", lambda: not window_named(kavio.pid, "すべてのページから検索"))
+    print("ok: Alt+P and Ctrl+Alt+P open the dialogs beside the window; the scheme reaches the file "
+          "and the window; the library search opens beside it too")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ notification area: the tray icon is embedded (and again after the tray restarts)
 button hides the window and a hotkey from the settings brings it back, the icon's double click
 toggles it and its right button opens the menu, a combination another client holds is reported
 while the other hotkeys work, a second start shows the hidden window, and without a
-notification area the window keeps a task-bar button (and a tray started later gets the icon).
+notification area the window keeps a task-bar button without a box (and a tray started later
+gets the icon, the button then going).
 Then the Wayland path: the shortcut portal (a stand-in on a private session bus) gets the
 combinations, and its Activated signal runs the command.
 
@@ -253,8 +254,10 @@ def no_notification_area():
     write_settings({"DoWindowShowHide": "Ctrl+Alt+K"})
     kavio = start_kavio()
     window = wait_for("no main window", lambda: main_window(kavio.pid))
-    box = wait_for("no box said that there is no notification area", lambda: windows_of(kavio.pid, "エラー"))[0]
-    close_box(box)
+    # Nothing but the window: the missing notification area is no reason for a box.
+    time.sleep(1.0)
+    if windows_of(kavio.pid) != [window]:
+        fail("without a notification area the start opened another window")
     if "_NET_WM_STATE_SKIP_TASKBAR" in run("xprop", "-id", window, "_NET_WM_STATE", check=False):
         fail("without a notification area the window has no task-bar button")
     g = geometry(window)
@@ -265,6 +268,9 @@ def no_notification_area():
     # A notification area that appears later (a panel started after Kavio) gets the icon.
     tray = start_tray()
     wait_for("the icon did not go to a tray that started later", lambda: tray_icon(kavio.pid), 10)
+    # The task-bar button stood in for the tray only: it goes as the tray comes.
+    wait_for("the window kept its task-bar button after a tray appeared",
+             lambda: "_NET_WM_STATE_SKIP_TASKBAR" in run("xprop", "-id", window, "_NET_WM_STATE", check=False), 10)
     stop(kavio)
     stop(tray)
 

@@ -85,7 +85,7 @@ TEST(AppSettings, DefaultsWrittenByteExact)
         "[Window]\r\nTopMost=0\r\nShade=0\r\nToolBarPos=3\r\nSaveFormSize=1\r\n"
         "FormSize=20,10,420,603\r\nSaveShadeState=0\r\nClipListSize=81\r\nShowTaskBar=0\r\n"
         "ShowTaskTray=1\r\nStartOnMinimize=0\r\nHintShortCuts=1\r\nMaximumFormSize=0,0,1050,1920\r\n"
-        "AlphaValue=255\r\nAlphaValueSubForm=255\r\nScheme=gray.ini\r\nAppCloseQuery=0\r\n"
+        "AlphaValue=255\r\nAlphaValueSubForm=255\r\nScheme=\r\nAppCloseQuery=0\r\n"
         "ScreenSnap=0\r\nExitEsc=0\r\n\r\n"
         "[Splitter]\r\nSize=3\r\nDesign=0\r\n\r\n"
         "[Book]\r\nSaveBookIndex=0\r\n\r\n"
@@ -111,7 +111,7 @@ TEST(AppSettings, EmptyFileGivesTheDefaults)
     EXPECT_EQ(s.PortNumber, 8200);
     EXPECT_TRUE(s.AcceptAPI);
     EXPECT_TRUE(s.EnabledSound);
-    EXPECT_EQ(s.Scheme, "gray.ini");
+    EXPECT_EQ(s.Scheme, "");  // none chosen: the desktop's look decides
     EXPECT_EQ(s.DefaultTitle, "名称未設定"_sj);
     EXPECT_EQ(s.BookTitleJointer, "->");
     EXPECT_EQ(s.LeaveIPAddress, "192.168.*.*");

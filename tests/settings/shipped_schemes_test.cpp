@@ -26,6 +26,7 @@ struct Shipped {
 };
 const Shipped kShipped[] = {
     {"blue.ini", "ブルー"},
+    {"dark.ini", "ダーク"},
     {"gray.ini", "グレー"},
     {"green.ini", "ダークグリーン"},
     {"sepia.ini", "セピア"},
@@ -36,7 +37,8 @@ const Shipped kShipped[] = {
 const std::vector<std::pair<std::string, std::set<std::string>>> kKeys = {
     {"Data", {"Name"}},
     {"FormColor", {"BaseColor", "TBarStartColor", "TBarFinishColor", "BackColor", "BorderColor", "WindowColor",
-                   "TextColor", "TitleColor", "TitleShadowColor", "SquareColor"}},
+                   "TextColor", "TitleColor", "TitleShadowColor", "SquareColor", "PageCaptionColor",
+                   "BookCaptionColor", "CaptionTextColor"}},
     {"EditorColor", {"BarBackColor", "BarColor", "RulerMark", "EditorEvenLine", "EditorCurrentLine"}},
     {"PriorityColor", {"1", "2", "3", "4", "5", "Text"}},
     {"SelectPriorityColor", {"1", "2", "3", "4", "5", "Text"}},
@@ -123,6 +125,10 @@ TEST(ShippedSchemes, TextStaysReadable)
             {"title on title-bar middle", s.TitleColor, s.TBarFinishColor},
             {"text on even line", s.TextColor, s.EditorEvenLine},
             {"text on current line", s.TextColor, s.EditorCurrentLine},
+            {"page caption", s.CaptionTextColor, s.PageCaptionColor},
+            {"book caption", s.CaptionTextColor, s.BookCaptionColor},
+            {"caption's gradient end", s.CaptionTextColor, s.WindowColor},
+            {"status line", s.TextColor, s.BackColor},
         };
         for (int priority = 1; priority <= 5; ++priority) {
             pairs.emplace_back("page row", s.RowTextColor(false), s.RowColor(priority, false));
@@ -133,6 +139,21 @@ TEST(ShippedSchemes, TextStaysReadable)
                 continue;  // that mark is off
             EXPECT_GE(Contrast(text, back), 4.5) << what;
         }
+    }
+}
+
+// Catches a setting without a scheme that does not follow the desktop's look to a shipped
+// scheme of that look, and a chosen scheme that the desktop's look overrides.
+TEST(ShippedSchemes, DesktopLookPicksAShippedSchemeOfThatLook)
+{
+    for (const auto& [look, dark] : {std::pair{TDesktopLook::Light, false}, std::pair{TDesktopLook::Dark, true}}) {
+        const std::string name = EffectiveSchemeName("", look);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::FileExists(kSourceDir + name));
+        const TColorScheme s = LoadColorScheme(kSourceDir + name);
+        for (TColor back : {s.WindowColor, s.BackColor, s.TBarFinishColor})
+            EXPECT_EQ(Luminance(back) < 0.2, dark);
+        EXPECT_EQ(EffectiveSchemeName("blue.ini", look), "blue.ini");
     }
 }
 

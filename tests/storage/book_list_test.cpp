@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace kavio;
 using namespace kavio::test;
@@ -68,7 +69,9 @@ TEST_F(BookListTest, ReadsEveryBookHeader)
     WriteRaw(outside, Crlf({kBook, "Title=Far", "LastIndex=x", "ShortCut=Nothing", "[EOH]"}));
     WriteRaw(ListFile(), Crlf({"a.book", "", "missing.book", "plain.book", outside}));
 
-    TBookList books(nullptr, dir.path());
+    TTrustedFolders trusted;
+    trusted.AddFolder(other.path());
+    TBookList books(nullptr, dir.path(), trusted);
     struct Row {
         std::string name, title, directory;
         int lastIndex;
@@ -108,6 +111,8 @@ TEST_F(BookListTest, NewBooksLiveWhereTheyWereCreated)
         sender.Save();
     };
 
+    // The folder chosen in the dialog is trusted first, as the window does.
+    books.Trusted().AddFolder(user.path());
     const int inUser = books.NewBook(user.path());
     EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"ChangeCount", "Change"}));
     EXPECT_EQ(books.GetFileName(inUser), user / "mem    1.book");
@@ -170,7 +175,7 @@ TEST_F(BookListTest, UnreadableBookFilesKeepTheirPlaceInTheLibrary)
     huge.resize(kMaxBookFileSize + 1, 'x');
     WriteRaw(dir / "a.book", Crlf({kBook, "Title=A", "[EOH]"}));
     WriteRaw(dir / "broken.book", broken);
-    MakeUnreadable(dir / "locked.book");
+    ASSERT_EQ(::mkfifo((dir / "locked.book").c_str(), 0600), 0);
     WriteRaw(dir / "huge.book", huge);
     WriteRaw(dir / "z.book", Crlf({kBook, "Title=Z", "[EOH]"}));
     const std::string list = Crlf({"a.book", "broken.book", "locked.book", "huge.book", "z.book"});
@@ -196,9 +201,9 @@ TEST_F(BookListTest, UnreadableBookFilesKeepTheirPlaceInTheLibrary)
 
 TEST_F(BookListTest, UnreadableListFileIsAnErrorNotAnEmptyLibrary)
 {
-    MakeUnreadable(ListFile());
-    EXPECT_THROW(TBookList(nullptr, dir.path()), ESystemError);
-    EXPECT_TRUE(std::filesystem::is_symlink(ListFile()));
+    ASSERT_EQ(::mkfifo(ListFile().c_str(), 0600), 0);
+    EXPECT_THROW(TBookList(nullptr, dir.path()), EKavioError);
+    EXPECT_TRUE(std::filesystem::is_fifo(ListFile()));
     EXPECT_FALSE(Exists(dir / "mem    1.book"));
 }
 

@@ -130,6 +130,7 @@ TEST(HeaderBound, HeaderPastTheBoundIsAnUnendedHeader)
     book.Directory = dir.path();
     WriteRaw(book.FileName, Crlf({kBook, "Title=B", "[EOH]", "long.memo"}));
     TPageList pages;
+    pages.Trusted().AddFolder(dir.path());
     pages.LoadBook(&book);
     ASSERT_EQ(pages.LoadProblems().size(), 1u);
     EXPECT_EQ(pages.LoadProblems()[0].Message, HeaderNotClosedMessage(path));

@@ -27,6 +27,7 @@ public:
         book.FileName = dir / "b.book";
         book.Directory = dir.path();
         book.Title = "Book";
+        list.Trusted().AddFolder(dir.path());
     }
 
     void WritePage(const std::string& name, const std::string& title, const std::string& priority = "3")
@@ -172,6 +173,7 @@ TEST_F(PageListTest, RecordsTakeTitleAndPriorityFromEachHeader)
     const std::string outside = other / "x.memo";
     WriteRaw(outside, Crlf({kPage, "Title=outside", "Priority=5", "[EOH]"}));
     WriteBook({"p300.memo", "pabc.memo", "pneg.memo", "none.memo", "plain.memo", "missing.memo", outside});
+    list.Trusted().AddFolder(other.path());
 
     list.LoadBook(&book);
     struct Row {
@@ -267,7 +269,8 @@ TEST_F(PageListTest, UnreadablePagesKeepTheirRecords)
     list.LoadBook(&book);
     EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"BookChanging", "ChangeCount", "Change", "NeedPageIndex", "BookChanged"}));
     ASSERT_EQ(list.Count(), 7);
-    const std::string titles[] = {"A", "half", "C", "", "D", "", ""};
+    // The two links lead out of the trusted folders: not read at all, their rows show their names.
+    const std::string titles[] = {"A", "half", "C", "locked.memo", "D", "", "zero.memo"};
     const int priorities[] = {3, 2, 3, 3, 3, 3, 3};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(list.GetTitle(i), titles[i]);

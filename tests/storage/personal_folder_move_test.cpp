@@ -88,6 +88,14 @@ struct Library {
         WriteRaw(old + "taken.memo", Crlf({"; Kavio Page File", "Title=taken", "[EOH]", "t"}));
     }
 
+    // The user chose "elsewhere" on this machine for the book kept there.
+    TTrustedFolders Trusted() const
+    {
+        TTrustedFolders trusted(old);
+        trusted.AddFolder(elsewhere);
+        return trusted;
+    }
+
     // The files as they must read after a move to `to`: the old tree with its paths rewritten.
     std::map<std::string, std::string> Moved(const std::string& to) const
     {
@@ -128,11 +136,14 @@ TEST(PersonalFolderMove, EverythingArrivesAndNamesTheNewFolder)
         }
         const auto expected = lib.Moved(to);
         int commits = 0;
-        const TPersonalFolderMoveResult result = MovePersonalFolder(lib.old, to, [&] {
-            ++commits;
-            // The move is recorded only once everything is in place.
-            EXPECT_EQ(Tree(to), expected);
-        });
+        const TPersonalFolderMoveResult result = MovePersonalFolder(
+            lib.old, to,
+            [&] {
+                ++commits;
+                // The move is recorded only once everything is in place.
+                EXPECT_EQ(Tree(to), expected);
+            },
+            lib.Trusted());
         EXPECT_EQ(commits, 1);
         EXPECT_TRUE(result.LeftBehind.empty());
         EXPECT_EQ(Tree(to), expected);
@@ -144,7 +155,7 @@ TEST(PersonalFolderMove, EverythingArrivesAndNamesTheNewFolder)
                   Crlf({"; Kavio Page File", "Title=own", ":clipfile:" + to + "clip.txt", "[EOH]", "own"}));
 
         // The library of the new folder finds every page of every book.
-        TBookList books(nullptr, to);
+        TBookList books(nullptr, to, lib.Trusted());
         ASSERT_EQ(books.Count(), 3);
         for (int i = 0; i < books.Count(); ++i) {
             const std::string bookPath = books.GetFullPathOf(i);
@@ -194,7 +205,7 @@ TEST(PersonalFolderMove, AFailureLeavesTheOldFolderInUse)
                 throw EKavioError("location file not writable");
             committed = true;
         };
-        EXPECT_THROW(MovePersonalFolder(lib.old, to, commit), EKavioError);
+        EXPECT_THROW(MovePersonalFolder(lib.old, to, commit, lib.Trusted()), EKavioError);
         EXPECT_FALSE(committed);
         EXPECT_EQ(Tree(lib.old), before);
         EXPECT_EQ(ReadRaw(lib.elsewhere + "mem    3.book"), outsideBook);

@@ -66,10 +66,11 @@ void TEditorExMain::applyMarks()
     const MarkSetting& find = m_marks[static_cast<int>(Mark::Find)];
     indicatorDefine(find.visible ? TextColorIndicator : HiddenIndicator, kFindIndicator);
     setIndicatorForegroundColor(m_hit.text.isValid() ? m_hit.text : find.color, kFindIndicator);
-    bool hitBack = find.visible && m_hit.back.isValid();
-    indicatorDefine(hitBack ? StraightBoxIndicator : HiddenIndicator, kFindBackIndicator);
-    if (hitBack)
-        setIndicatorForegroundColor(m_hit.back, kFindBackIndicator);
+    const bool hitBack = find.visible && m_hit.back.isValid();
+    const bool barBack = !find.visible && m_hitsShown;
+    indicatorDefine(hitBack || barBack ? StraightBoxIndicator : HiddenIndicator, kFindBackIndicator);
+    if (hitBack || barBack)
+        setIndicatorForegroundColor(hitBack ? m_hit.back : FindBarHitColor(), kFindBackIndicator);
     m_underlineRect = QRect();
     m_eofRect = QRect();
     viewport()->update();
@@ -78,6 +79,14 @@ void TEditorExMain::applyMarks()
 void TEditorExMain::SetHitColor(const TokenColor& color)
 {
     m_hit = color;
+    applyMarks();
+}
+
+void TEditorExMain::SetHitsShown(bool shown)
+{
+    if (shown == m_hitsShown)
+        return;
+    m_hitsShown = shown;
     applyMarks();
 }
 
@@ -263,6 +272,14 @@ void TEditorExMain::applyStyles()
         setIndicatorHoverForegroundColor(color, indicator);
     }
     restyle();
+    // The line numbers in the plain font, whatever the tokens' styles: left to itself the
+    // component drew them in the font of a bold token once one was styled so.
+    QFont numbers = m_font;
+    numbers.setBold(false);
+    numbers.setItalic(false);
+    numbers.setUnderline(false);
+    numbers.setStrikeOut(false);
+    setMarginsFont(numbers);
     // The font may have changed the digit width.
     m_numberDigits = -1;
     updateLineNumberMargin();

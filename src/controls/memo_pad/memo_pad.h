@@ -226,6 +226,11 @@ public:
     // when one is given. The style is kept for the settings; indicators cannot change a font.
     TokenColor HitColor() const { return m_hit; }
     void SetHitColor(const TokenColor& color);
+    // While the find bar is open every hit is marked, also with the find mark switched off:
+    // then on a translucent background of its own, in the text's colour.
+    bool HitsShown() const { return m_hitsShown; }
+    void SetHitsShown(bool shown);
+    static QColor FindBarHitColor() { return QColor(255, 190, 0, 110); }
 
     enum class Token { Comment, Mail, Reserve, Str, Url, Count };
     TokenColor TokenColorAt(Token token) const { return m_tokens[static_cast<int>(token)]; }
@@ -424,6 +429,7 @@ private:
     TFindQuery m_findQuery;
     QRegularExpression m_findExpression;
     TokenColor m_hit;
+    bool m_hitsShown = false;
     MemoRuler* m_ruler = nullptr;
 };
 
