@@ -371,6 +371,11 @@ void TMemIniFileEx::UpdateFile() const
             bytes.append(line).append("\r\n");
         bytes.append("\r\n");
     }
+    // Never a file that the next start would refuse: an image read just under the cap grows by
+    // the window state and the settings written with it. The file stays as it was, readable.
+    if (bytes.size() > kMaxIniFileSize)
+        throw EKavioError("ファイルが大きすぎるため書き込めません (" + fs::LimitText(kMaxIniFileSize) +
+                          "): " + cp932::ToUtf8(m_fileName));
     fs::WriteFileAtomic(m_fileName, bytes);
 }
 

@@ -76,6 +76,7 @@ extern std::string DefaultIniFile;
 // some kilobytes (a long tool list and reserved words make tens); a larger one is refused. Each
 // tool line becomes a menu item and each reserved word is tried at every character the memo pad
 // styles, so a file of megabytes would hold the window for minutes.
+// UpdateFile refuses to write a larger image too, so that every file written here is read again.
 inline constexpr uint64_t kMaxIniFileSize = uint64_t(256) << 10;
 
 class TMemIniFileEx {

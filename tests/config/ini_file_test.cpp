@@ -451,7 +451,8 @@ TEST(IniFile, PathsAreFoldedAndExpanded)
 
 // Catches a settings file of hundreds of megabytes being read (and then written back whole): an
 // INI file larger than the cap is refused with the file and the cap named, before any image of
-// it exists that could write over it; one of exactly the cap is read.
+// it exists that could write over it; one of exactly the cap is read, and what is written never
+// passes the cap.
 TEST(IniFile, FilesLargerThanTheCapAreRefused)
 {
     TempDir dir;
@@ -461,7 +462,18 @@ TEST(IniFile, FilesLargerThanTheCapAreRefused)
         bytes += "Key" + std::to_string(i) + "=value\r\n";
     bytes.resize(kMaxIniFileSize);
     WriteRaw(path, bytes);
-    EXPECT_EQ(TMemIniFileEx(path).ReadInteger("Window", "Top", 0), 1);
+    TMemIniFileEx atCap(path);
+    EXPECT_EQ(atCap.ReadInteger("Window", "Top", 0), 1);
+
+    // What a start adds to a file at the cap is never written: the next start would refuse it.
+    atCap.WriteInteger("Window", "Left", 100);
+    try {
+        atCap.UpdateFile();
+        ADD_FAILURE() << "a settings file over the cap was written";
+    } catch (const EKavioError& e) {
+        EXPECT_NE(std::string(e.what()).find("上限 256 KB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadRaw(path), bytes);
 
     WriteRaw(path, bytes + "x");
     try {
