@@ -1,5 +1,6 @@
 #include "dialogs/message_boxes.h"
 
+#include "desktop/focus_return.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_viewer.h"
@@ -180,10 +181,13 @@ private slots:
     }
 
     // The box that does not wait: it is up and modal when the call returns, events go on being
-    // served, and `closed` comes once, when a key closes it; the focus is back where it was.
-    // Catches a box run in a loop of its own, which held every other event until it closed.
+    // served, and `closed` comes once, when a key closes it; the focus is back where it was
+    // through the program's mechanism for closing windows. Catches a box run in a loop of its
+    // own, which held every other event until it closed, and a box without the owner that
+    // mechanism gives the keys back to.
     void openInformationDoesNotWait()
     {
+        ReturnFocusAfterWindows();
         QWidget window;
         auto* edit = new QLineEdit(&window);
         window.show();
