@@ -376,7 +376,8 @@ public:
     int BookCount() const override { return 0; }
     void ReloadBook() override {}
     void ReloadPage() override {}
-    void ShowInformation(const std::string&) override {}
+    void ShowInformation(const std::string&, std::function<void()>) override {}
+    bool InformationShown() const override { return false; }
 
 private:
     std::string m_text;

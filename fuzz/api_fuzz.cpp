@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace kavio;
 
@@ -70,7 +73,13 @@ public:
     int BookCount() const override { return 3; }
     void ReloadBook() override {}
     void ReloadPage() override {}
-    void ShowInformation(const std::string& text) override { shown = text; }
+    void ShowInformation(const std::string& text, std::function<void()> closed) override
+    {
+        shown = text;
+        m_closed = std::move(closed);
+    }
+    bool InformationShown() const override { return bool(m_closed); }
+    void CloseBox() { std::exchange(m_closed, nullptr)(); }
 
     int changes = 0;
     std::string shown;
@@ -80,6 +89,7 @@ private:
     std::string m_find;
     long m_start = 0;
     long m_length = 0;
+    std::function<void()> m_closed;
 };
 
 // The framing as a list of bytes and lines: what the connection must hand out.
@@ -138,7 +148,17 @@ void RunLine(MemoryHost& host, std::string line)
 {
     const ApiRequest request = ParseRequestLine(line);
     const bool known = TKavioAPI::Find(request.name) != nullptr;
-    const std::string reply = ExecuteRequestLine(host, std::move(line));
+    std::vector<std::string> later;
+    const std::optional<std::string> answer =
+        ExecuteRequestLine(host, std::move(line), [&later](std::string r) { later.push_back(std::move(r)); });
+    if (!answer) {
+        // Echo's box is open: the reply comes once it is closed, and only then.
+        KAVIO_FUZZ_CHECK(host.InformationShown() && later.empty());
+        host.CloseBox();
+        KAVIO_FUZZ_CHECK(later == std::vector<std::string>{std::string(kApiSuccess)});
+        return;
+    }
+    const std::string& reply = *answer;
     KAVIO_FUZZ_CHECK(reply.find('\n') == std::string::npos);
     if (!known)
         KAVIO_FUZZ_CHECK(reply == kApiNotFoundLine);

@@ -25,14 +25,14 @@ bool TApiMemoryBudget::Take(size_t bytes)
 TApiConnection::~TApiConnection()
 {
     if (m_shared)
-        m_shared->Give(m_data.size());
+        m_shared->Give(HeldBytes());
 }
 
 TApiConnection::ReceiveResult TApiConnection::Receive(std::string_view bytes)
 {
     if (m_taken > 0 && m_taken >= m_data.size() / 2)
         DropTaken();
-    const size_t room = m_limit > m_data.size() ? m_limit - m_data.size() : 0;
+    const size_t room = m_limit > HeldBytes() ? m_limit - HeldBytes() : 0;
     if (bytes.size() > room || (m_shared && !m_shared->Take(bytes.size()))) {
         Resize(0);
         return ReceiveResult::Overflow;
@@ -41,6 +41,23 @@ TApiConnection::ReceiveResult TApiConnection::Receive(std::string_view bytes)
     if (m_data.ends_with(kApiLineEnd))
         m_ready = m_data.size();
     return ReceiveResult::Ok;
+}
+
+bool TApiConnection::HoldReply(size_t bytes)
+{
+    const size_t room = m_limit > HeldBytes() ? m_limit - HeldBytes() : 0;
+    if (bytes > room || (m_shared && !m_shared->Take(bytes)))
+        return false;
+    m_replyBytes += bytes;
+    return true;
+}
+
+void TApiConnection::ReplySent(size_t bytes)
+{
+    bytes = std::min(bytes, m_replyBytes);
+    m_replyBytes -= bytes;
+    if (m_shared)
+        m_shared->Give(bytes);
 }
 
 std::string TApiConnection::TakeRequest()

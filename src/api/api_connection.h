@@ -6,9 +6,9 @@
 
 namespace kavio {
 
-// The bytes that all admitted clients together may hold waiting for execution. Each connection
-// takes from it what it stores and gives back what it drops, so that many clients at once cannot
-// hold more than the limit between them.
+// The bytes that all admitted clients together may hold: requests waiting for execution and
+// replies waiting to be sent. Each connection takes from it what it holds and gives back what it
+// drops or sends, so that many clients at once cannot hold more than the limit between them.
 class TApiMemoryBudget {
 public:
     static constexpr size_t kDefaultLimit = size_t(256) << 20;
@@ -38,8 +38,10 @@ private:
 //
 // All of it lives in one buffer: waiting lines are found by their CR LF when taken, so a line
 // costs its bytes and nothing more, however short. What the connection holds is the buffer's
-// size: the waiting and unfinished bytes, and lines already taken until they are dropped, which
-// happens once they are half the buffer (so dropping them stays linear in the bytes received).
+// size (the waiting and unfinished bytes, and lines already taken until they are dropped, which
+// happens once they are half the buffer, so dropping them stays linear in the bytes received),
+// and the replies queued for the client that have not gone out yet: a client that sends requests
+// and never reads the replies holds them, and they count against the same limit.
 class TApiConnection {
 public:
     static constexpr size_t kDefaultLimit = size_t(64) << 20;
@@ -71,8 +73,15 @@ public:
     // them, which can never complete, is dropped.
     void DropUnfinishedLine();
 
-    // Bytes held, as counted against the limit and the shared budget.
-    size_t HeldBytes() const { return m_data.size(); }
+    // Bytes queued to be sent to the client are held until ReplySent gives them back. False,
+    // taking nothing, when holding them as well would pass the limit or the shared budget.
+    bool HoldReply(size_t bytes);
+    // `bytes` of what HoldReply took have gone out (never more than it holds).
+    void ReplySent(size_t bytes);
+    size_t ReplyBytes() const { return m_replyBytes; }
+
+    // Bytes held, received and to be sent, as counted against the limit and the shared budget.
+    size_t HeldBytes() const { return m_data.size() + m_replyBytes; }
 
 private:
     void DropTaken();
@@ -81,6 +90,7 @@ private:
     size_t m_limit;
     TApiMemoryBudget* m_shared;
     std::string m_data;
+    size_t m_replyBytes = 0;
     size_t m_taken = 0;  // lines before this offset were taken
     size_t m_ready = 0;  // bytes before this offset are complete lines
 };

@@ -2,6 +2,7 @@
 
 #include "api/api_protocol.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,9 +54,13 @@ public:
     // Reads the active page again from its page file; does nothing without an active page.
     virtual void ReloadPage() = 0;
 
-    // A modal information box; returns when the user has closed it. Events, other API clients
-    // included, are served while it is open.
-    virtual void ShowInformation(const std::string& text) = 0;
+    // Shows `text` in the information box and returns while the box is still open, so that
+    // events, the other API clients included, go on being served; `closed` is called once the
+    // user has closed it (never when the box goes with the window). At most one such box is open
+    // at a time: the caller asks InformationShown() first.
+    virtual void ShowInformation(const std::string& text, std::function<void()> closed) = 0;
+    // Whether a box opened by ShowInformation is still open.
+    virtual bool InformationShown() const = 0;
 };
 
 }  // namespace kavio

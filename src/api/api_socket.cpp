@@ -113,6 +113,13 @@ TApiSocket::ReadStatus TApiSocket::Read(char* buffer, size_t capacity, size_t* c
     }
 }
 
+void TApiSocket::PauseReading(bool paused)
+{
+    m_readingPaused = paused;
+    if (m_fd >= 0 && !m_ending && !m_peerFinished)
+        m_readNotifier->setEnabled(!paused);
+}
+
 void TApiSocket::Send(std::string bytes)
 {
     if (m_fd < 0 || m_ending || bytes.empty())
@@ -228,7 +235,7 @@ void TApiSocket::writeQueued()
             finishEnding();
         return;
     }
-    emit bytesSent();
+    emit bytesSent(static_cast<qint64>(sent));
 }
 
 // Everything of an ending connection has gone out: the peer learns that nothing more comes, and

@@ -36,6 +36,9 @@ public:
         Failed,    // the connection is broken (reset); the socket has closed
     };
     ReadStatus Read(char* buffer, size_t capacity, size_t* count);
+    // While paused, what the peer sends waits in the system, which soon stops the peer sending
+    // more; readable() is not raised. Resuming raises it again when data has arrived meanwhile.
+    void PauseReading(bool paused);
 
     // Queues bytes to go out; they leave as the connection takes them, in order.
     void Send(std::string bytes);
@@ -56,8 +59,8 @@ public:
 signals:
     // Data or the end of the peer's data can be read (not raised while ending).
     void readable();
-    // Queued bytes went out.
-    void bytesSent();
+    // `count` queued bytes went out.
+    void bytesSent(qint64 count);
     // The descriptor was closed: the ending finished, the connection broke, or Abort.
     void closed();
 
@@ -77,6 +80,7 @@ private:
     size_t m_frontSent = 0;  // bytes of m_queue.front() already sent
     size_t m_queuedBytes = 0;
     bool m_peerFinished = false;
+    bool m_readingPaused = false;
     bool m_ending = false;
     bool m_sendingShut = false;
     QTimer* m_linger = nullptr;

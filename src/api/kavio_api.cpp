@@ -63,6 +63,7 @@ const TKavioAPI::Entry* TKavioAPI::Find(std::string_view name)
 
 std::optional<std::string> TKavioAPI::Call(std::string_view name, std::string argument)
 {
+    m_replyFollows = false;
     const Entry* entry = Find(name);
     if (!entry)
         return std::nullopt;
@@ -177,17 +178,28 @@ std::string TKavioAPI::Noop(std::string)
     return std::string(kApiSuccess);
 }
 
+// One box at a time: clients that each send Echo must not pile boxes up in front of the user,
+// and a request must not wait on the user for a box another client opened. A refused Echo gets
+// its answer at once and may be sent again.
 std::string TKavioAPI::Echo(std::string argument)
 {
-    m_host.ShowInformation(argument);
-    return std::string(kApiSuccess);
+    if (!m_later || m_host.InformationShown())
+        return std::string(kApiFailedLine);
+    m_host.ShowInformation(argument, [later = m_later] { later(std::string(kApiSuccess)); });
+    m_replyFollows = true;
+    return {};
 }
 
-std::string ExecuteRequestLine(ApiHost& host, std::string line)
+std::optional<std::string> ExecuteRequestLine(ApiHost& host, std::string line, ApiReplyLater later)
 {
     ApiRequest request = ParseRequestLine(std::move(line));
-    TKavioAPI api(host);
-    return api.Call(request.name, std::move(request.argument)).value_or(std::string(kApiNotFoundLine));
+    TKavioAPI api(host, std::move(later));
+    std::optional<std::string> reply = api.Call(request.name, std::move(request.argument));
+    if (!reply)
+        return std::string(kApiNotFoundLine);
+    if (api.ReplyFollows())
+        return std::nullopt;
+    return reply;
 }
 
 }  // namespace kavio

@@ -132,9 +132,14 @@ void TKavioForm::ReloadPage()
         m_activePage->Load(*m_activePage->Page, TPageLoad::Reread);
 }
 
-void TKavioForm::ShowInformation(const std::string& text)
+void TKavioForm::ShowInformation(const std::string& text, std::function<void()> closed)
 {
-    kavio::qt::ShowInformation(FromCp(text), this);
+    m_apiBoxOpen = true;
+    OpenInformation(FromCp(text), this, [self = QPointer<TKavioForm>(this), closed = std::move(closed)] {
+        if (self)
+            self->m_apiBoxOpen = false;
+        closed();
+    });
 }
 
 }  // namespace kavio::qt

@@ -155,10 +155,16 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
 
     // 9.-10. Window state, then the settings, scheme and editor settings from the same file.
     // Each step that fails is reported and the rest still run, so the window is fully set up.
+    // A settings file that cannot be read (or is far too large) is named with the other files
+    // that could not be read, once the window is up, instead of in a box that holds the start;
+    // the defaults apply, and no writer of settings can replace the file meanwhile.
     std::unique_ptr<TMemIniFileEx> ini;
-    Safely([&] { ini = std::make_unique<TMemIniFileEx>(kavio::SettingsFile); });
-    if (!ini)
+    try {
+        ini = std::make_unique<TMemIniFileEx>(kavio::SettingsFile);
+    } catch (const std::exception& e) {
+        ReportLoadProblems({{kavio::SettingsFile, e.what()}});
         ini = std::make_unique<TMemIniFileEx>(std::string());
+    }
     Safely([&] { ReadWindowState(*ini); });
     StartupStep("window-state-and-book");
     Safely([&] { ApplySettings(*ini); });

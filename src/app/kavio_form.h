@@ -269,7 +269,8 @@ public:
     int BookCount() const override;
     void ReloadBook() override;
     void ReloadPage() override;
-    void ShowInformation(const std::string& text) override;
+    void ShowInformation(const std::string& text, std::function<void()> closed) override;
+    bool InformationShown() const override { return m_apiBoxOpen; }
 
     // ToolContextPort.
     std::optional<std::string> SelectedPagePath() const override;
@@ -494,6 +495,7 @@ private:
     bool m_shuttingDown = false;
     bool m_portReported = false;  // an unusable API port is reported once a run
     bool m_padEditFromApi = false;  // the API edits the pad and runs the change handler itself
+    bool m_apiBoxOpen = false;      // Echo's box is open
     int m_listState = 0;
     bool m_initialized = false;
     bool m_destroyed = false;

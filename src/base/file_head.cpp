@@ -23,8 +23,8 @@ const char* FindLineEnd(const char* begin, const char* end)
 
 }  // namespace
 
-TFileHead::TFileHead(const std::string& path, size_t limit)
-    : m_file(path), m_limit(static_cast<size_t>(std::min<uint64_t>(limit, fs::kMaxFileSize)))
+TFileHead::TFileHead(const std::string& path, size_t limit, uint64_t fileLimit)
+    : m_file(path, fileLimit), m_limit(static_cast<size_t>(std::min<uint64_t>(limit, fileLimit)))
 {
     if (m_file.Missing())
         m_eof = true;

@@ -20,8 +20,10 @@ constexpr size_t kMaxHeaderBytes = size_t(16) << 20;
 // (fs::InputFile).
 class TFileHead {
 public:
-    // NextLine gives only lines that end within the file's first `limit` bytes.
-    explicit TFileHead(const std::string& path, size_t limit = kMaxHeaderBytes);
+    // NextLine gives only lines that end within the file's first `limit` bytes. A file larger
+    // than `fileLimit` is refused when it is opened (fs::InputFile).
+    explicit TFileHead(const std::string& path, size_t limit = kMaxHeaderBytes,
+                       uint64_t fileLimit = fs::kMaxFileSize);
     ~TFileHead();
     TFileHead(const TFileHead&) = delete;
     TFileHead& operator=(const TFileHead&) = delete;
@@ -38,7 +40,7 @@ public:
     // Whether the bytes not yet taken begin with `prefix`.
     bool StartsWith(std::string_view prefix);
     // Every byte after the lines taken, up to the end of the file (not bound by the limit, only
-    // by fs::kMaxFileSize).
+    // by the file's).
     std::string Rest();
 
 private:

@@ -45,10 +45,9 @@ bool Stat(const std::string& path, struct stat& st)
     throw EKavioError("通常のファイルではないため読み書きできません: " + Shown(path));
 }
 
-[[noreturn]] void ThrowTooLarge(const std::string& path)
+[[noreturn]] void ThrowTooLarge(const std::string& path, uint64_t limit)
 {
-    throw EKavioError("ファイルが大きすぎるため読み込めません (上限 " + std::to_string(kMaxFileSize >> 20) +
-                      " MB): " + Shown(path));
+    throw EKavioError("ファイルが大きすぎるため読み込めません (" + LimitText(limit) + "): " + Shown(path));
 }
 
 // FileIdentity of a file that exists.
@@ -235,7 +234,14 @@ void RenameFile(const std::string& from, const std::string& to)
         ThrowFileError(errno, "ファイルを移動できません", from + " → " + to);
 }
 
-InputFile::InputFile(const std::string& path) : m_path(path)
+std::string LimitText(uint64_t limit)
+{
+    if (limit >= (uint64_t(1) << 20) && limit % (uint64_t(1) << 20) == 0)
+        return "上限 " + std::to_string(limit >> 20) + " MB";
+    return "上限 " + std::to_string((limit + 1023) >> 10) + " KB";
+}
+
+InputFile::InputFile(const std::string& path, uint64_t limit) : m_path(path), m_limit(limit)
 {
     // Non-blocking, so that opening a FIFO returns at once; what was opened is then checked on
     // the descriptor, before a byte is read. Reading a regular file never blocks either way.
@@ -255,8 +261,8 @@ InputFile::InputFile(const std::string& path) : m_path(path)
     }
     if (!S_ISREG(st.st_mode))
         ThrowNotRegular(path);
-    if (static_cast<uint64_t>(st.st_size) > kMaxFileSize)
-        ThrowTooLarge(path);
+    if (static_cast<uint64_t>(st.st_size) > m_limit)
+        ThrowTooLarge(path, m_limit);
     m_size = static_cast<uint64_t>(st.st_size);
     m_device = st.st_dev;
     m_inode = st.st_ino;
@@ -287,15 +293,15 @@ size_t InputFile::Read(char* buffer, size_t size)
         }
         m_read += static_cast<uint64_t>(n);
         // A file can grow while it is read, and some report no size at all.
-        if (m_read > kMaxFileSize)
-            ThrowTooLarge(m_path);
+        if (m_read > m_limit)
+            ThrowTooLarge(m_path, m_limit);
         return static_cast<size_t>(n);
     }
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadFile(const std::string& path, uint64_t limit)
 {
-    InputFile file(path);
+    InputFile file(path, limit);
     if (file.IsFolder())
         ThrowNotRegular(path);
     if (file.Missing())

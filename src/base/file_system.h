@@ -50,8 +50,9 @@ bool TrashAvailable(const std::string& path);
 // Renames or moves a file on the same file system; throws on failure.
 void RenameFile(const std::string& from, const std::string& to);
 
-// No page, book, list, settings or scheme file comes near this size; a read that passes it is
-// refused, so a file that never ends (a link to /dev/zero, a huge download) cannot eat the memory.
+// No file Kavio reads comes near this size; a read that passes it is refused, so a file that
+// never ends (a link to /dev/zero, a huge download) cannot eat the memory. The readers of pages,
+// books, the library list and INI files pass lower caps of their own, sized to their real use.
 constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
 
 // A regular file open for reading. Only regular files are read: a FIFO, a device or a socket is
@@ -60,9 +61,9 @@ constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
 // tells, and the caller decides what that means.
 class InputFile {
 public:
-    // Throws EKavioError naming the file for a file that is not regular or larger than
-    // kMaxFileSize, ESystemError for any other failure to open it.
-    explicit InputFile(const std::string& path);
+    // Throws EKavioError naming the file for a file that is not regular or larger than `limit`
+    // (the message names the limit too), ESystemError for any other failure to open it.
+    explicit InputFile(const std::string& path, uint64_t limit = kMaxFileSize);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -75,7 +76,7 @@ public:
     // FileIdentity of the open file; "" when Missing().
     std::string Identity() const;
     // Up to `size` bytes; 0 at the end of the file. Throws ESystemError naming the file when it
-    // cannot be read, and EKavioError once more than kMaxFileSize bytes were read in all.
+    // cannot be read, and EKavioError once more than the limit was read in all.
     size_t Read(char* buffer, size_t size);
     const std::string& Path() const { return m_path; }
 
@@ -87,11 +88,14 @@ private:
     uint64_t m_inode = 0;
     uint64_t m_size = 0;
     uint64_t m_read = 0;
+    uint64_t m_limit;
 };
 
 // Whole file as bytes. A missing file throws ESystemError (ENOENT), anything that is not a
-// regular file or is larger than kMaxFileSize throws EKavioError; every message names the file.
-std::string ReadFile(const std::string& path);
+// regular file or is larger than `limit` throws EKavioError; every message names the file.
+std::string ReadFile(const std::string& path, uint64_t limit = kMaxFileSize);
+// "上限 64 MB" for a limit of whole megabytes, "上限 256 KB" for one of kilobytes.
+std::string LimitText(uint64_t limit);
 // Replaces the file with `bytes` atomically: a hidden temporary file (TempFileName) beside the
 // file is written, flushed to disk and renamed over the old one. On any failure the old file is
 // left as it was, the temporary file is removed and ESystemError is thrown.

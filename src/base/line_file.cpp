@@ -49,9 +49,9 @@ void AppendLines(std::string& out, const Lines& lines)
     }
 }
 
-Lines ReadLines(const std::string& path)
+Lines ReadLines(const std::string& path, uint64_t limit)
 {
-    return SplitLines(fs::ReadFile(path));
+    return SplitLines(fs::ReadFile(path, limit));
 }
 
 void WriteLines(const std::string& path, const Lines& lines)

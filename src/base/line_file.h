@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/file_system.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +19,9 @@ std::string JoinLines(const Lines& lines);
 // Appends the lines to `out`, each with CR LF.
 void AppendLines(std::string& out, const Lines& lines);
 
-// Reads a file as lines; throws ESystemError when it cannot be read.
-Lines ReadLines(const std::string& path);
+// Reads a file as lines; throws ESystemError when it cannot be read, EKavioError when it is
+// larger than `limit` (see fs::ReadFile).
+Lines ReadLines(const std::string& path, uint64_t limit = fs::kMaxFileSize);
 // Replaces the file with the lines atomically (see fs::WriteFileAtomic).
 void WriteLines(const std::string& path, const Lines& lines);
 

@@ -287,7 +287,7 @@ TMemIniFileEx::TMemIniFileEx(std::string fileName) : m_fileName(std::move(fileNa
     CheckSettingsFile(m_fileName);
     // Split in place rather than through SplitLines: one string per kept line, no copy of every
     // raw line first. Line ends as everywhere: CR LF, CR or LF.
-    const std::string bytes = fs::ReadFile(m_fileName);
+    const std::string bytes = fs::ReadFile(m_fileName, kMaxIniFileSize);
     IniSection* current = nullptr;
     const size_t n = bytes.size();
     size_t start = 0;
@@ -371,6 +371,11 @@ void TMemIniFileEx::UpdateFile() const
             bytes.append(line).append("\r\n");
         bytes.append("\r\n");
     }
+    // Never a file that the next start would refuse: an image read just under the cap grows by
+    // the window state and the settings written with it. The file stays as it was, readable.
+    if (bytes.size() > kMaxIniFileSize)
+        throw EKavioError("ファイルが大きすぎるため書き込めません (" + fs::LimitText(kMaxIniFileSize) +
+                          "): " + cp932::ToUtf8(m_fileName));
     fs::WriteFileAtomic(m_fileName, bytes);
 }
 

@@ -72,11 +72,19 @@ bool ParseIniInteger(std::string_view text, int32_t& value);
 // that whoever changes a personal-folder entry writes the file start-up reads.
 extern std::string DefaultIniFile;
 
+// The settings file, the location file, schemes and exported editor settings are INI files of
+// some kilobytes (a long tool list and reserved words make tens); a larger one is refused. Each
+// tool line becomes a menu item and each reserved word is tried at every character the memo pad
+// styles, so a file of megabytes would hold the window for minutes.
+// UpdateFile refuses to write a larger image too, so that every file written here is read again.
+inline constexpr uint64_t kMaxIniFileSize = uint64_t(256) << 10;
+
 class TMemIniFileEx {
 public:
     // Opens DefaultIniFile.
     TMemIniFileEx();
-    // A missing file gives an empty image; a file that exists but cannot be read throws.
+    // A missing file gives an empty image; a file that exists but cannot be read, or is larger
+    // than kMaxIniFileSize, throws (naming the file), so that no image of it can write over it.
     explicit TMemIniFileEx(std::string fileName);
 
     const std::string& FileName() const { return m_fileName; }

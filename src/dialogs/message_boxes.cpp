@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -96,6 +97,40 @@ struct TAnswer {
     bool Checked = false;
 };
 
+// Gives the box its buttons in the table's order, with `defaultButton` as its default (Enter)
+// and the first cancelling one as its escape button, and the help button for a help context;
+// returns the answer buttons with what each answers.
+std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> AddButtons(QMessageBox& box,
+                                                                const std::vector<TMsgDlgBtn>& buttons,
+                                                                const TMsgDlgBtn* defaultButton,
+                                                                int helpContext)
+{
+    const TMsgDlgBtn* cancelButton = FirstPresent(kCancelOrder, buttons);
+    box.setTextFormat(Qt::PlainText);
+    // ActionRole for every button keeps them in the table's order whatever the platform's
+    // button layout; the box knows Enter and Esc from the default and escape buttons.
+    std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> added;
+    for (const ButtonSpec& spec : kButtons) {
+        if (!Contains(buttons, spec.Button))
+            continue;
+        QPushButton* button = box.addButton(QString::fromUtf8(spec.Caption), QMessageBox::ActionRole);
+        button->setObjectName(QString::fromLatin1(spec.Name));
+        added.emplace_back(button, spec.Button);
+        if (defaultButton && spec.Button == *defaultButton)
+            box.setDefaultButton(button);
+        if (cancelButton && spec.Button == *cancelButton)
+            box.setEscapeButton(button);
+    }
+    // A box with a single button (the information box) closes with Esc and the close button
+    // through that button.
+    if (!cancelButton && added.size() == 1)
+        box.setEscapeButton(added.front().first);
+
+    if (helpContext >= 0)
+        AddHelpButton(box, [&box, helpContext] { ShowHelpContext(helpContext, &box); });
+    return added;
+}
+
 TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons,
                const QString& checkBoxCaption, TBeep beep, QWidget* parent, int helpContext,
                bool cancelIsDefault = false)
@@ -122,29 +157,7 @@ TAnswer RunBox(const QString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> bu
     if (cancelIsDefault && cancelButton)
         defaultButton = cancelButton;
     QMessageBox box(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton, DialogOwner(parent));
-    box.setTextFormat(Qt::PlainText);
-
-    // ActionRole for every button keeps them in the table's order whatever the platform's
-    // button layout; the box knows Enter and Esc from the default and escape buttons.
-    std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> added;
-    for (const ButtonSpec& spec : kButtons) {
-        if (!Contains(buttons, spec.Button))
-            continue;
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.Caption), QMessageBox::ActionRole);
-        button->setObjectName(QString::fromLatin1(spec.Name));
-        added.emplace_back(button, spec.Button);
-        if (defaultButton && spec.Button == *defaultButton)
-            box.setDefaultButton(button);
-        if (cancelButton && spec.Button == *cancelButton)
-            box.setEscapeButton(button);
-    }
-    // A box with a single button (the information box) closes with Esc and the close button
-    // through that button.
-    if (!cancelButton && added.size() == 1)
-        box.setEscapeButton(added.front().first);
-
-    if (helpContext >= 0)
-        AddHelpButton(box, [&box, helpContext] { ShowHelpContext(helpContext, &box); });
+    const auto added = AddButtons(box, buttons, defaultButton, helpContext);
 
     QCheckBox* checkBox = nullptr;
     if (!checkBoxCaption.isEmpty()) {
@@ -188,6 +201,32 @@ TMsgDlgBtn MessageDlg(const QString& text, TMsgDlgType type,
 void ShowInformation(const QString& text, QWidget* parent)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, parent);
+}
+
+QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<void()> closed)
+{
+    const TMsgDlgType type = TMsgDlgType::mtInformation;
+    if (SessionEnding() || Hook()) {
+        if (!SessionEnding()) {
+            bool checked = false;
+            Hook()({type, text, QString(), -1}, checked);
+        }
+        // Answered already: `closed` still comes from the event loop, as it would from a box.
+        QTimer::singleShot(0, qApp, std::move(closed));
+        return nullptr;
+    }
+    auto* box = new QMessageBox(IconOf(type), MessageTitle(type), text, QMessageBox::NoButton,
+                                DialogOwner(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    const TMsgDlgBtn ok = TMsgDlgBtn::mbOK;
+    AddButtons(*box, {ok}, &ok, -1);
+    // The keys go back to the window the box was opened from through the program's one
+    // mechanism for every window that closes (desktop/focus_return.h).
+    QObject::connect(box, &QDialog::finished, box, std::move(closed));
+    BeepFor(type);
+    box->show();
+    return box;
 }
 
 bool ConfirmYesNo(const QString& text, QWidget* parent)

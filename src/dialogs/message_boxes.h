@@ -20,6 +20,10 @@ QString MessageTitle(TMsgDlgType type);
 
 // The information box with an OK button ("情報", information beep).
 void ShowInformation(const QString& text, QWidget* parent = nullptr);
+// The same box, modal, but returning at once with the box left open; `closed` is called from
+// the event loop once the user has closed it (not when it goes with its parent). Returns the box,
+// or nullptr when it was answered without showing one (a test's hook, or the session ending).
+QWidget* OpenInformation(const QString& text, QWidget* parent, std::function<void()> closed);
 
 // The Yes/No question ("確認", question beep). True exactly when Yes was chosen; Esc and the
 // close button answer No.

@@ -49,7 +49,7 @@ Lines ListNames(const std::string& path)
 {
     Lines lines;
     if (fs::FileExists(path))
-        lines = ReadLines(path);
+        lines = ReadLines(path, kMaxListFileSize);
     lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
     return lines;
 }

@@ -13,6 +13,10 @@ namespace kavio {
 
 class TPageList;
 
+// "BookFileList.lst" names one book a line: thousands of books fit. Every book is a file whose
+// header is read at start, and every page opened checks against all of them.
+inline constexpr uint64_t kMaxListFileSize = uint64_t(256) << 10;
+
 // The library: every book, in the order of "BookFileList.lst" in the personal folder. Book
 // names are stored bare for book files directly in the personal folder, as full paths otherwise.
 class TBookList : public TPBBase {

@@ -132,7 +132,7 @@ void TPBDetailsBase::ReadImage(const std::string& path)
     FileName = path;
     if (path.empty())
         return;
-    TFileHead file(path);
+    TFileHead file(path, kMaxHeaderBytes, MaxFileSize());
     if (file.Missing())
         return;
     if (!ReadHeaderLines(file)) {
@@ -152,7 +152,7 @@ bool TPBDetailsBase::LoadHeader(const std::string& path, std::string* identity)
         identity->clear();
     if (path.empty())
         return true;
-    TFileHead file(path);
+    TFileHead file(path, kMaxHeaderBytes, MaxFileSize());
     if (file.Missing())
         return true;
     if (identity)

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/line_file.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,10 @@ public:
 
     // The marker prefix of the first line ("; Kavio Page File", "; Kavio Book File").
     virtual std::string_view Marker() const = 0;
+    // The largest file of this kind that is read: a larger one is refused (EKavioError naming
+    // the file and the limit) by LoadFromFile and LoadHeader alike, before a byte is read, and the
+    // image is left fkMissing so that nothing writes over it.
+    virtual uint64_t MaxFileSize() const = 0;
 
 protected:
     virtual void Clear();

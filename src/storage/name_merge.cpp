@@ -1,5 +1,7 @@
 #include "storage/name_merge.h"
 
+#include "storage/book_details.h"
+
 #include "base/file_system.h"
 
 #include <algorithm>
@@ -112,7 +114,8 @@ std::vector<std::string> ConflictCopies(const std::string& path)
 std::string ListFileBytes(const std::string& path)
 {
     try {
-        return fs::FileExists(path) ? fs::ReadFile(path) : std::string();
+        // No list that is read at all is larger than a book (the library list's cap is lower).
+        return fs::FileExists(path) ? fs::ReadFile(path, kMaxBookFileSize) : std::string();
     } catch (const std::exception&) {
         return std::string();
     }

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -15,8 +17,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 using kavio::ApiAccess;
@@ -96,6 +103,67 @@ void Reset(QTcpSocket& socket)
     ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
                  sizeof immediately);
     socket.abort();
+}
+
+// A client on a plain socket that sends requests and never reads what comes back.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // Sends `request` over and over as long as the system takes it at once.
+    void SendRequests(const QByteArray& request)
+    {
+        const QByteArray block = request.repeated(1024);
+        while (::send(m_fd, block.constData(), static_cast<size_t>(block.size()), MSG_NOSIGNAL) > 0) {
+        }
+    }
+
+    // Whether the server has closed the connection (reading, only now, what it sent).
+    bool Closed()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n > 0)
+                continue;
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+long ResidentKilobytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+QHostAddress NonLoopbackAddress()
+{
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    }
+    return {};
 }
 
 quint16 FreePort()
@@ -288,39 +356,33 @@ private slots:
     }
 
     // While Echo's box is open, the same client's later lines wait and then run once, in order;
-    // other clients are served meanwhile.
+    // other clients are served meanwhile, and their Echo fails at once instead of opening a
+    // second box (the event loop is not held by the box: these all run with it open).
     void echoWaitsForTheBox()
     {
-        std::unique_ptr<TestClient> other;
-        QList<QByteArray> otherRepliesDuringBox;
-        std::unique_ptr<TestClient> echoing;
-        host->onShow = [&](const std::string& text) {
-            if (text != "first")
-                return;
-            echoing->Send("SetText x\r\nGetText\r\n");
-            other->Send("Noop\r\n");
-            QEventLoop loop;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 400 && other->received.count("\r\n") < 2)
-                loop.processEvents(QEventLoop::AllEvents, 10);
-            QTest::qWait(100);  // the echoing client's lines have arrived by now
-            otherRepliesDuringBox = other->Lines(2, 0);
-            QCOMPARE(host->text, std::string());  // the waiting lines have not run
-        };
-        other = std::make_unique<TestClient>(port);
-        echoing = std::make_unique<TestClient>(port);
-        QCOMPARE(other->Lines(1).size(), 1);
-        QCOMPARE(echoing->Lines(1).size(), 1);
+        TestClient other(port);
+        TestClient echoing(port);
+        QCOMPARE(other.Lines(1).size(), 1);
+        QCOMPARE(echoing.Lines(1).size(), 1);
 
-        echoing->Send("Echo first\r\n");
-        QCOMPARE(echoing->Lines(4).mid(1),
-                 (QList<QByteArray>{"Successed", "Successed", "x"}));
-        QCOMPARE(otherRepliesDuringBox.value(1), QByteArray("Successed"));
-        QCOMPARE(host->shown, std::vector<std::string>{"first"});
-        QCOMPARE(host->changes, 1);
+        echoing.Send("Echo first\r\nSetText x\r\nGetText\r\n");
+        QTRY_VERIFY(host->InformationShown());
+        other.Send("Noop\r\nEcho second\r\nNoop\r\n");
+        QCOMPARE(other.Lines(4).mid(1), (QList<QByteArray>{"Successed", "Function Failed", "Successed"}));
         QTest::qWait(100);
-        QCOMPARE(echoing->Lines(4, 0).size(), 4);  // nothing ran twice
+        QCOMPARE(echoing.Lines(1, 0).size(), 1);  // no reply before the box closes
+        QCOMPARE(host->text, std::string());       // the lines behind it have not run
+        QCOMPARE(host->shown, std::vector<std::string>{"first"});
+
+        host->CloseBox();
+        QCOMPARE(echoing.Lines(4).mid(1), (QList<QByteArray>{"Successed", "Successed", "x"}));
+        QCOMPARE(host->changes, 1);
+        echoing.Send("Echo third\r\n");
+        QTRY_VERIFY(host->InformationShown());
+        host->CloseBox();
+        QCOMPARE(echoing.Lines(5).value(4), QByteArray("Successed"));
+        QTest::qWait(100);
+        QCOMPARE(echoing.Lines(5, 0).size(), 5);  // nothing ran twice
     }
 
     // The connection ends while its Echo box is open. A client that only stopped sending still
@@ -344,17 +406,19 @@ private slots:
         QFETCH(QByteArray, received);
         TestClient client(port);
         QCOMPARE(client.Lines(1).size(), 1);
-        host->onShow = [&](const std::string&) {
-            if (how == "close")
-                server->Close();
-            else if (how == "shutdown")
-                ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
-            else
-                Reset(client.socket);
-            QTest::qWait(200);
-        };
         client.Send("Echo x\r\nSetText after\r\n");
-        QTRY_COMPARE(host->shown.size(), size_t(1));
+        QTRY_VERIFY(host->InformationShown());
+        QTest::qWait(50);
+        if (how == "close")
+            server->Close();
+        else if (how == "shutdown")
+            ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
+        else
+            Reset(client.socket);
+        QTest::qWait(200);
+        if (how != "shutdown")
+            QCOMPARE(server->ClientCount(), 0);
+        host->CloseBox();
         QTRY_COMPARE(server->ClientCount(), 0);
         QTest::qWait(100);
         QCOMPARE(host->text, text.toStdString());
@@ -412,6 +476,117 @@ private slots:
         QCOMPARE(lines[1].size(), qsizetype(24 << 20) + 4);
         QVERIFY(lines[1].endsWith("\rend"));
         QCOMPARE(lines[2], QByteArray("Successed"));
+    }
+
+    // Catches memory growing without bound on the way out: clients that pipeline GetText of a
+    // 1 MB page and never read hold about one reply each, not every reply they asked for; a
+    // reading client is served meanwhile; once they have gone their memory is returned.
+    void unreadRepliesStayBounded()
+    {
+        constexpr int kAttackers = 4;
+        host->text = std::string(1 << 20, 'a');
+        const long before = ResidentKilobytes();
+        std::vector<std::unique_ptr<RawClient>> attackers;
+        for (int i = 0; i < kAttackers; ++i)
+            attackers.push_back(std::make_unique<RawClient>(port));
+        TestClient reader(port);
+        QCOMPARE(reader.Lines(1).size(), 1);
+        // Each sends requests as long as the system takes them, for a while, reading nothing.
+        QElapsedTimer timer;
+        timer.start();
+        long peak = 0;
+        while (timer.elapsed() < 1500) {
+            for (auto& attacker : attackers)
+                attacker->SendRequests("GetText\r\n");
+            QTest::qWait(20);
+            peak = std::max(peak, ResidentKilobytes());
+        }
+        QCOMPARE(server->ClientCount(), kAttackers + 1);
+        QVERIFY2(server->HeldBytes() < size_t(kAttackers) * (3 << 20),
+                 qPrintable(QString::number(server->HeldBytes())));
+        QVERIFY2(peak - before < 48 * 1024, qPrintable(QString("%1 kB more").arg(peak - before)));
+        reader.Send("Noop\r\n");
+        QCOMPARE(reader.Lines(2).value(1), QByteArray("Successed"));
+
+        attackers.clear();
+        QTRY_COMPARE(server->ClientCount(), 1);
+        QTRY_COMPARE(server->HeldBytes(), size_t(0));
+        QTest::qWait(500);  // the sockets go and the memory is handed back
+        const long after = ResidentKilobytes();
+        qInfo("resident: %ld kB before, at most %ld kB during, %ld kB after", before, peak, after);
+        QVERIFY2(after - before < 16 * 1024, qPrintable(QString("%1 kB more after").arg(after - before)));
+    }
+
+    // A client that leaves its replies unread for the idle time is ended; one that reads a long
+    // run of pipelined large replies, however slowly, gets every one of them whole.
+    void unreadRepliesEndTheClient()
+    {
+        host->text = std::string(1 << 20, 'b');
+        server->SetIdleTimeout(1000);
+        RawClient stalled(port);
+        TestClient reader(port);
+        QCOMPARE(reader.Lines(1).size(), 1);
+        constexpr int kReplies = 40;
+        QByteArray requests;
+        for (int i = 0; i < kReplies; ++i)
+            requests += "GetText\r\n";
+        reader.Send(requests + "Noop\r\n");
+        stalled.SendRequests("GetText\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(server->ClientCount(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.Closed(), 5000);
+
+        const QList<QByteArray> lines = reader.Lines(kReplies + 2, 20000);
+        QCOMPARE(lines.size(), kReplies + 2);
+        for (int i = 1; i <= kReplies; ++i)
+            QCOMPARE(lines[i].size(), qsizetype(1 << 20));
+        QCOMPARE(lines.last(), QByteArray("Successed"));
+        QVERIFY(!reader.closed);
+    }
+
+    // A reply larger than the client's limit is not sent: the request gets the failure line and
+    // the failure is reported; the connection goes on.
+    void replyLargerThanTheLimit()
+    {
+        QSignalSpy failed(server.get(), &TApiServer::requestFailed);
+        server->SetReceiveLimit(1 << 20);
+        host->text = std::string(2 << 20, 'c');
+        TestClient client(port);
+        client.Send("GetText\r\nNoop\r\n");
+        QCOMPARE(client.Lines(3).mid(1), (QList<QByteArray>{"Function Failed", "Successed"}));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0][0].toString().contains("1 MB"), qPrintable(failed[0][0].toString()));
+        QCOMPARE(server->HeldBytes(), size_t(0));
+    }
+
+    // Catches a listener open to every interface while remote clients are not admitted: then it
+    // listens on the loopback address only, and an address of the machine's network is not
+    // served at all; with remote access it listens on every address as before.
+    void listensOnLoopbackUnlessRemoteAllowed()
+    {
+        kavio::TAppSettings settings;
+        settings.PortNumber = FreePort();
+        settings.AcceptOther = false;
+        server->ApplySettings(settings);
+        QCOMPARE(server->ListenAddress(), QHostAddress(QHostAddress::LocalHost));
+        const QHostAddress outside = NonLoopbackAddress();
+        if (!outside.isNull()) {
+            QTcpSocket probe;
+            probe.connectToHost(outside, server->Port());
+            QVERIFY(!probe.waitForConnected(2000));
+        }
+
+        settings.AcceptOther = true;
+        settings.LeaveIPAddress = "*";
+        server->ApplySettings(settings);
+        QCOMPARE(server->ListenAddress(), QHostAddress(QHostAddress::AnyIPv4));
+        if (outside.isNull())
+            QSKIP("this machine has no address besides loopback");
+        QTcpSocket remote;
+        remote.connectToHost(outside, server->Port());
+        QVERIFY(remote.waitForConnected(2000));
+        // The server answers on this thread: wait with the event loop running.
+        QTRY_COMPARE(remote.bytesAvailable(), kGreeting.size());
+        QCOMPARE(remote.readAll(), kGreeting);
     }
 
     // A failing function gets the failure line, is reported, and the batch goes on.

@@ -24,8 +24,10 @@ public:
     int bookReloads = 0;
     int pageReloads = 0;
     std::vector<std::string> shown;
-    // Runs inside ShowInformation, as the user would while the box is open.
+    // Runs inside ShowInformation, before the box is taken as open.
     std::function<void(const std::string&)> onShow;
+    // The box shown last, while it is open: CloseBox closes it as the user would.
+    std::function<void()> openBox;
 
     std::string AppDir() const override { return appDir; }
     std::string PersonalDir() const override { return personalDir; }
@@ -57,11 +59,20 @@ public:
     int BookCount() const override { return bookCount; }
     void ReloadBook() override { ++bookReloads; }
     void ReloadPage() override { ++pageReloads; }
-    void ShowInformation(const std::string& t) override
+    void ShowInformation(const std::string& t, std::function<void()> closed) override
     {
         shown.push_back(t);
         if (onShow)
             onShow(t);
+        openBox = std::move(closed);
+    }
+    bool InformationShown() const override { return bool(openBox); }
+    void CloseBox()
+    {
+        std::function<void()> closed = std::move(openBox);
+        openBox = nullptr;
+        if (closed)
+            closed();
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,9 +16,14 @@ namespace {
 
 using test::FakeApiHost;
 
-std::string Request(FakeApiHost& host, const std::string& line)
+// The reply line, or "(later)" when it follows through the sink, which keeps it in `later`.
+std::string Request(FakeApiHost& host, const std::string& line, std::vector<std::string>* later = nullptr)
 {
-    return ExecuteRequestLine(host, line);
+    const std::optional<std::string> reply = ExecuteRequestLine(host, line, [later](std::string r) {
+        if (later)
+            later->push_back(std::move(r));
+    });
+    return reply.value_or("(later)");
 }
 
 TEST(KavioApi, FunctionListInTableOrder)
@@ -217,12 +223,38 @@ TEST(KavioApi, BooksAndPages)
     EXPECT_EQ(host.pageReloads, 1);
 }
 
-TEST(KavioApi, EchoShowsArgumentUnconverted)
+// Echo answers once its box is closed, not when it opens; the text is shown as it came.
+TEST(KavioApi, EchoRepliesWhenTheBoxCloses)
 {
     FakeApiHost host;
-    EXPECT_EQ(Request(host, "Echo"), "Successed");
-    EXPECT_EQ(Request(host, "Echo  a\rb"), "Successed");
+    std::vector<std::string> later;
+    EXPECT_EQ(Request(host, "Echo", &later), "(later)");
+    EXPECT_TRUE(later.empty());
+    host.CloseBox();
+    EXPECT_EQ(later, std::vector<std::string>{"Successed"});
+    EXPECT_EQ(Request(host, "Echo  a\rb", &later), "(later)");
+    host.CloseBox();
+    EXPECT_EQ(later, (std::vector<std::string>{"Successed", "Successed"}));
     EXPECT_EQ(host.shown, (std::vector<std::string>{"", " a\rb"}));
+}
+
+// Catches boxes stacking up: while one Echo box is open every further Echo fails at once and
+// shows nothing; the open box still answers its own request, and afterwards Echo works again.
+TEST(KavioApi, OneEchoBoxAtATime)
+{
+    FakeApiHost host;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    EXPECT_EQ(Request(host, "Echo one", &first), "(later)");
+    EXPECT_EQ(Request(host, "Echo two", &second), "Function Failed");
+    EXPECT_EQ(Request(host, "echo three", &second), "Function Failed");
+    EXPECT_EQ(Request(host, "Noop", &second), "Successed");
+    EXPECT_EQ(host.shown, std::vector<std::string>{"one"});
+    host.CloseBox();
+    EXPECT_EQ(first, std::vector<std::string>{"Successed"});
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(Request(host, "Echo four", &second), "(later)");
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"one", "four"}));
 }
 
 // Errors of the host reach the caller; the server turns them into the failure line.
@@ -231,6 +263,7 @@ TEST(KavioApi, HostErrorsPassThrough)
     FakeApiHost host;
     host.onShow = [](const std::string&) { throw std::runtime_error("box failed"); };
     EXPECT_THROW(Request(host, "Echo x"), std::runtime_error);
+    EXPECT_FALSE(host.InformationShown());
 }
 
 }  // namespace

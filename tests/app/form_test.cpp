@@ -345,6 +345,46 @@ private slots:
         QVERIFY(ReadRaw(bookPath).find("LastIndex=1") != std::string::npos);
     }
 
+    // Catches files far larger than real ones being read at length and written back: settings
+    // over their cap are refused at start (the defaults apply, the user is told) and not
+    // rewritten at shut-down; a library list over its cap ends the start before anything could
+    // take its place.
+    void oversizedFilesAreRefusedAndKept()
+    {
+        Start();
+        Stop();
+        std::string settings = ReadRaw(Personal() + "Kavio.ini") + "[Junk]\r\n";
+        for (int i = 0; settings.size() <= kMaxIniFileSize; ++i)
+            settings += "Key" + std::to_string(i) + "=value\r\n";
+        WriteRaw(Personal() + "Kavio.ini", settings);
+        Start();
+        QTRY_VERIFY(!m_errors.isEmpty());  // named once the window is up, not in a box holding the start
+        Type("typed");
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"typed"});
+        Stop();
+        QVERIFY(!m_errors.isEmpty());
+        for (const QString& error : m_errors)
+            QVERIFY2(error.contains(QStringLiteral("Kavio.ini")) && error.contains(QStringLiteral("上限 256 KB")),
+                     qPrintable(error));
+        m_errors.clear();
+        QCOMPARE(ReadRaw(Personal() + "Kavio.ini"), settings);
+
+        const std::string listFile = Personal() + "BookFileList.lst";
+        std::string list = ReadRaw(listFile);
+        for (int i = 0; list.size() <= kMaxListFileSize; ++i)
+            list += "m" + std::to_string(i) + ".book\r\n";
+        WriteRaw(listFile, list);
+        m_form = std::make_unique<TKavioForm>(std::make_unique<RecordingOutput>(m_sounds));
+        QVERIFY(!m_form->FormCreate(m_env));
+        Stop();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.front().contains(QStringLiteral("BookFileList.lst")) &&
+                     m_errors.front().contains(QStringLiteral("上限 256 KB")),
+                 qPrintable(m_errors.front()));
+        m_errors.clear();
+        QCOMPARE(ReadRaw(listFile), list);
+    }
+
     // One dropped file replaces the text after Yes and becomes a page after No; several are
     // imported in order and the last is selected.
     void drops()

@@ -60,6 +60,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("header without [EOH]") << "header";
         QTest::newRow("a folder") << "folder";
+        QTest::newRow("larger than a page may be") << "large";
     }
     void unreadablePageIsReadOnly()
     {
@@ -71,6 +72,10 @@ private slots:
         if (kind == QLatin1String("header")) {
             before = "; Kavio Page File\r\nTitle=broken\r\nsome text\r\n";
             WriteRaw(path, before);
+        } else if (kind == QLatin1String("large")) {
+            WriteRaw(path, "; Kavio Page File\r\nTitle=large\r\n[EOH]\r\n");
+            std::filesystem::resize_file(path, kMaxPageFileSize + 1);  // sparse
+            before = fs::FileStamp(path);
         } else {
             std::filesystem::remove(path);
             std::filesystem::create_directory(path);
@@ -89,6 +94,8 @@ private slots:
         QVERIFY(!m_form->MemoPad->TextCp().ends_with("typed"));
         if (kind == QLatin1String("header"))
             QCOMPARE(ReadRaw(path), before);
+        else if (kind == QLatin1String("large"))
+            QCOMPARE(fs::FileStamp(path), before);
         else
             QVERIFY(std::filesystem::is_directory(path));
 

@@ -182,18 +182,38 @@ TEST(FileSystem, OnlyRegularFilesAreReadOrWritten)
     EXPECT_TRUE(TFileHead(dir / "folder.memo").Missing());
 }
 
-// A file larger than any real one is refused before its bytes are read.
-TEST(FileSystem, ReadsAreCappedFarAboveAnyRealFile)
+// A file larger than the reader's cap is refused before its bytes are read, with the file and
+// the cap named; one of exactly the cap is read whole. Catches a cap that is not applied, or
+// applied one byte early.
+TEST(FileSystem, ReadsAreCappedBeforeTheyStart)
 {
+    struct Case {
+        uint64_t limit;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {fs::kMaxFileSize, "上限 256 MB"},
+        {uint64_t(1) << 20, "上限 1 MB"},
+        {uint64_t(256) << 10, "上限 256 KB"},
+    };
     TempDir dir;
     const std::string path = dir / "huge.memo";
-    WriteRaw(path, "x");
-    stdfs::resize_file(path, fs::kMaxFileSize + 1);  // sparse: takes no room on the disk
-    const std::string error = ErrorOf([&] { fs::ReadFile(path); });
-    EXPECT_NE(error.find("huge.memo"), std::string::npos) << error;
-    EXPECT_NE(error.find("256 MB"), std::string::npos) << error;
-    EXPECT_NE(ErrorOf([&] { TFileHead head(path); }), "");
-
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        WriteRaw(path, "x");
+        stdfs::resize_file(path, c.limit + 1);  // sparse: takes no room on the disk
+        for (const std::string& error : {ErrorOf([&] { fs::ReadFile(path, c.limit); }),
+                                         ErrorOf([&] { TFileHead head(path, kMaxHeaderBytes, c.limit); }),
+                                         ErrorOf([&] { fs::InputFile file(path, c.limit); })}) {
+            EXPECT_NE(error.find("huge.memo"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+        }
+        if (c.limit < fs::kMaxFileSize) {
+            stdfs::resize_file(path, c.limit);
+            EXPECT_EQ(fs::ReadFile(path, c.limit).size(), c.limit);
+        }
+    }
+    EXPECT_NE(ErrorOf([&] { fs::ReadFile(path, 1000); }), "");
     stdfs::resize_file(path, 1024);
     EXPECT_EQ(fs::ReadFile(path).size(), 1024u);
 }

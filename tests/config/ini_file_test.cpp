@@ -448,3 +448,40 @@ TEST(IniFile, PathsAreFoldedAndExpanded)
     EXPECT_EQ(ini.ReadPath("PersonalDirectory", "none", "%PERSONAL%/x"), "/home/u/Documents/x");
     SetPathMacroFolders(saved);
 }
+
+// Catches a settings file of hundreds of megabytes being read (and then written back whole): an
+// INI file larger than the cap is refused with the file and the cap named, before any image of
+// it exists that could write over it; one of exactly the cap is read, and what is written never
+// passes the cap.
+TEST(IniFile, FilesLargerThanTheCapAreRefused)
+{
+    TempDir dir;
+    const std::string path = dir / "Kavio.ini";
+    std::string bytes = "[Window]\r\nTop=1\r\n[Junk]\r\n";
+    for (int i = 0; bytes.size() < kMaxIniFileSize; ++i)
+        bytes += "Key" + std::to_string(i) + "=value\r\n";
+    bytes.resize(kMaxIniFileSize);
+    WriteRaw(path, bytes);
+    TMemIniFileEx atCap(path);
+    EXPECT_EQ(atCap.ReadInteger("Window", "Top", 0), 1);
+
+    // What a start adds to a file at the cap is never written: the next start would refuse it.
+    atCap.WriteInteger("Window", "Left", 100);
+    try {
+        atCap.UpdateFile();
+        ADD_FAILURE() << "a settings file over the cap was written";
+    } catch (const EKavioError& e) {
+        EXPECT_NE(std::string(e.what()).find("上限 256 KB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadRaw(path), bytes);
+
+    WriteRaw(path, bytes + "x");
+    try {
+        TMemIniFileEx ini(path);
+        ADD_FAILURE() << "a settings file over the cap was read";
+    } catch (const EKavioError& e) {
+        EXPECT_NE(std::string(e.what()).find("Kavio.ini"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("上限 256 KB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadRaw(path), bytes + "x");
+}

@@ -89,6 +89,7 @@ private slots:
     void wheelScrollsOneLineOrPage();
     void tokenStyles_data();
     void tokenStyles();
+    void restyleReachesOnlyWhatIsShown();
     void lineNumberBarFitsTheLineCount();
     void tokenStylesStayOutOfTheLineNumbers();
     void visibleMarksReachScintilla();
@@ -677,6 +678,24 @@ void MemoPadTest::tokenStyles()
     pad.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
     long pos = text.left(column).toUtf8().size();
     QCOMPARE(int(pad.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos)), style);
+}
+
+// Catches a settings change restyling the whole page at once, which took tens of seconds for a
+// page of 200 MB: the styles are dropped and taken again only as the text is shown, and what is
+// shown gets the new ones.
+void MemoPadTest::restyleReachesOnlyWhatIsShown()
+{
+    TEditorExMain pad;
+    pad.resize(400, 300);
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    pad.SetLines(Lines(20000, "if x"));
+    QTRY_VERIFY(pad.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) > 0);
+    QCOMPARE(int(pad.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L)), 0);
+
+    pad.SetReserveWordList({"if"});
+    QCOMPARE(int(pad.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)), 0);
+    QTRY_COMPARE(int(pad.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L)), 3);
 }
 
 // Three digit columns at least, widened once a line number needs more, never cut off.

@@ -1,5 +1,6 @@
 #include "dialogs/message_boxes.h"
 
+#include "desktop/focus_return.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_viewer.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +178,40 @@ private slots:
         });
         ShowInformation(QStringLiteral("Kavioはもう起動しています。"));
         QCOMPARE(okText, QStringLiteral("OK"));
+    }
+
+    // The box that does not wait: it is up and modal when the call returns, events go on being
+    // served, and `closed` comes once, when a key closes it; the focus is back where it was
+    // through the program's mechanism for closing windows. Catches a box run in a loop of its
+    // own, which held every other event until it closed, and a box without the owner that
+    // mechanism gives the keys back to.
+    void openInformationDoesNotWait()
+    {
+        ReturnFocusAfterWindows();
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+
+        int closed = 0;
+        QWidget* box = OpenInformation(QStringLiteral("Echo から"), &window, [&closed] { ++closed; });
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        bool served = false;
+        QTimer::singleShot(0, [&served] { served = true; });
+        QTRY_VERIFY(served);
+        QCOMPARE(closed, 0);
+
+        QPointer<QWidget> gone = box;
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE(closed, 1);
+        QTRY_VERIFY(!gone);  // freed once closed
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(closed, 1);
     }
 
     // A box with a help context: "ヘルプ(&H)" comes last, opens the help at the context and

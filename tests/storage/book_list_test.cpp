@@ -2,6 +2,8 @@
 #include "storage/page_list.h"
 #include "storage_support.h"
 
+#include "storage/book_details.h"
+
 #include "base/codepage.h"
 #include "base/error.h"
 
@@ -169,25 +171,32 @@ TEST_F(BookListTest, DeletingABookRemovesItsFileAndLeavesThePageListWithoutABook
 TEST_F(BookListTest, UnreadableBookFilesKeepTheirPlaceInTheLibrary)
 {
     const std::string broken = Crlf({kBook, "Title=Half", "LastIndex=2", "a.memo"});
+    std::string huge = Crlf({kBook, "Title=Huge", "[EOH]"});
+    huge.resize(kMaxBookFileSize + 1, 'x');
     WriteRaw(dir / "a.book", Crlf({kBook, "Title=A", "[EOH]"}));
     WriteRaw(dir / "broken.book", broken);
     ASSERT_EQ(::mkfifo((dir / "locked.book").c_str(), 0600), 0);
+    WriteRaw(dir / "huge.book", huge);
     WriteRaw(dir / "z.book", Crlf({kBook, "Title=Z", "[EOH]"}));
-    WriteRaw(ListFile(), Crlf({"a.book", "broken.book", "locked.book", "z.book"}));
+    const std::string list = Crlf({"a.book", "broken.book", "locked.book", "huge.book", "z.book"});
+    WriteRaw(ListFile(), list);
 
     TBookList books(nullptr, dir.path());
-    ASSERT_EQ(books.Count(), 4);
-    const std::string titles[] = {"A", "Half", "", "Z"};
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(books.Count(), 5);
+    const std::string titles[] = {"A", "Half", "", "", "Z"};
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(books.GetTitle(i), titles[i]);
     EXPECT_EQ(books.Books(1).LastIndex, 2);
-    ASSERT_EQ(books.LoadProblems().size(), 2u);
+    ASSERT_EQ(books.LoadProblems().size(), 3u);
     EXPECT_EQ(books.LoadProblems()[0].FileName, dir / "broken.book");
     EXPECT_EQ(books.LoadProblems()[1].FileName, dir / "locked.book");
+    EXPECT_EQ(books.LoadProblems()[2].FileName, dir / "huge.book");
+    EXPECT_NE(books.LoadProblems()[2].Message.find("1 MB"), std::string::npos);
 
     books.Save();
-    EXPECT_EQ(ReadRaw(ListFile()), Crlf({"a.book", "broken.book", "locked.book", "z.book"}));
+    EXPECT_EQ(ReadRaw(ListFile()), list);
     EXPECT_EQ(ReadRaw(dir / "broken.book"), broken);
+    EXPECT_EQ(ReadRaw(dir / "huge.book"), huge);
 }
 
 TEST_F(BookListTest, UnreadableListFileIsAnErrorNotAnEmptyLibrary)
@@ -196,6 +205,30 @@ TEST_F(BookListTest, UnreadableListFileIsAnErrorNotAnEmptyLibrary)
     EXPECT_THROW(TBookList(nullptr, dir.path()), EKavioError);
     EXPECT_TRUE(std::filesystem::is_fifo(ListFile()));
     EXPECT_FALSE(Exists(dir / "mem    1.book"));
+}
+
+// Catches a list far larger than any library being read for minutes: it is refused at once with
+// the file and the cap named, and neither a new book nor an empty list takes its place.
+TEST_F(BookListTest, ListLargerThanTheCapIsRefusedAndKept)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() <= kMaxListFileSize; ++i)
+        bytes += "m" + std::to_string(i) + ".book\r\n";
+    WriteRaw(ListFile(), bytes);
+    try {
+        TBookList books(nullptr, dir.path());
+        ADD_FAILURE() << "a list over the cap was read";
+    } catch (const EKavioError& e) {
+        EXPECT_NE(std::string(e.what()).find("BookFileList.lst"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("256 KB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadRaw(ListFile()), bytes);
+    EXPECT_FALSE(Exists(dir / "mem    1.book"));
+
+    // Just under the cap it is a library like any other.
+    bytes.resize(bytes.rfind("m", kMaxListFileSize - 1));
+    WriteRaw(ListFile(), bytes);
+    EXPECT_GT(TBookList(nullptr, dir.path()).Count(), 10000);
 }
 
 TEST_F(BookListTest, LoadRaisesItsEventsOnce)

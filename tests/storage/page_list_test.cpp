@@ -335,6 +335,12 @@ TEST_F(PageListTest, UnreadableBookFileIsNeverOverwritten)
     const Case cases[] = {
         {"no end of header", [](const std::string& p) { WriteRaw(p, Crlf({kBook, "Title=T", "a.memo"})); }},
         {"unreadable", [](const std::string& p) { MakeUnreadable(p); }},
+        // No real book comes near the cap; a larger one would hold the window while its pages open.
+        {"larger than a book may be",
+         [](const std::string& p) {
+             WriteRaw(p, Crlf({kBook, "Title=T", "[EOH]", "a.memo"}));
+             std::filesystem::resize_file(p, kMaxBookFileSize + 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

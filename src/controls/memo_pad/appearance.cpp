@@ -190,14 +190,14 @@ void TEditorExMain::SetCommenter(const QString& text)
 {
     m_commenter = text;
     m_lexer->commenter = text.toStdString();
-    recolor();
+    restyle();
 }
 
 void TEditorExMain::SetQuotation(const QString& text)
 {
     m_quotation = text;
     m_lexer->quotation = text.toStdString();
-    recolor();
+    restyle();
 }
 
 void TEditorExMain::SetReserveWordList(const QStringList& words)
@@ -207,7 +207,7 @@ void TEditorExMain::SetReserveWordList(const QStringList& words)
     for (const QString& word : words)
         if (!word.isEmpty())
             m_lexer->words.push_back(word.toStdString());
-    recolor();
+    restyle();
 }
 
 void TEditorExMain::SetEditorFont(const QFont& font)
@@ -226,6 +226,15 @@ void TEditorExMain::SetPaperColor(const QColor& color)
 {
     m_paperColor = color;
     applyStyles();
+}
+
+// The styles are taken again as the text is shown, from the start of the text to what is on
+// screen, not for the whole page at once: restyling a page of 200 MB at every settings change took
+// tens of seconds.
+void TEditorExMain::restyle()
+{
+    SendScintilla(SCI_STARTSTYLING, 0L, 0L);
+    viewport()->update();
 }
 
 void TEditorExMain::applyStyles()
@@ -262,7 +271,7 @@ void TEditorExMain::applyStyles()
         setIndicatorForegroundColor(color, indicator);
         setIndicatorHoverForegroundColor(color, indicator);
     }
-    recolor();
+    restyle();
     // The line numbers in the plain font, whatever the tokens' styles: left to itself the
     // component drew them in the font of a bold token once one was styled so.
     QFont numbers = m_font;

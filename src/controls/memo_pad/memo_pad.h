@@ -351,6 +351,7 @@ private:
     void updateWrapMargin();
     void updateLineNumberMargin();
     void applyStyles();
+    void restyle();
     void applyMarks();
     void applyBarColors();
     void onUpdateUi();
