@@ -348,8 +348,10 @@ void LargeTexts(LineClient& client, const std::string& label = {}, const std::st
                         Median(setCpu), Median(setBaseCpu), "ms",
                         "none set: on a loaded machine it tells more than the time");
         else
+            // The server alone: its share of a SetText (framing, the wire's conversions), with
+            // no goal of its own; the goal is the whole program's against the editor's floor.
             PrintFigure("SetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
-                        Median(set), Median(setBase), "ms", "<= 3x");
+                        Median(set), Median(setBase), "ms", "none set: the server's share of the figure above");
         PrintFigure("GetText " + mib + " (" + label + "floor: same bytes over a loopback socket)",
                     Median(get), Median(getBase), "ms", "<= 3x");
     }

@@ -278,20 +278,16 @@ const Lines& TEditorExMain::GetLines() const
 
 void TEditorExMain::SetLines(const Lines& lines)
 {
-    // Built at its size and dropped once converted: a large page is held as few times as can be.
-    std::string shown;
-    {
-        size_t size = lines.size();
-        for (const std::string& line : lines)
-            size += line.size();
-        std::string joined;
-        joined.reserve(size);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                joined += '\n';
-            joined += lines[i];
-        }
-        shown = ShownFromCp(joined);
+    // Built at its size: a large page is held as few times as can be.
+    size_t size = lines.size();
+    for (const std::string& line : lines)
+        size += line.size();
+    std::string joined;
+    joined.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            joined += '\n';
+        joined += lines[i];
     }
     BeginUpdate();
     SendScintilla(SCI_MARKERDELETEALL, -1);
