@@ -42,10 +42,10 @@ protected:
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != owner && modal != gone && modal->isVisible())
             return false;
-        // At once, not after a turn of the event loop: the request reaches the window manager
-        // right behind the unmapping of the window that goes, so that no key typed meanwhile
-        // finds the focus on no window.
-        ActivateForUser(*owner);
+        // At once, not after a turn of the event loop: the focus is set right behind the
+        // unmapping of the window that goes, so that no key typed meanwhile finds the focus on
+        // no window.
+        PassFocusFromOwnWindow(*owner);
         return false;
     }
 };

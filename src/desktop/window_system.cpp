@@ -204,6 +204,17 @@ void ActivateForUser(QWidget& window)
     SyncActiveWidget(window);
 }
 
+void PassFocusFromOwnWindow(QWidget& window)
+{
+    if (xcb_connection_t* connection = X11Connection()) {
+        QWindow* handle = window.windowHandle();
+        if (handle && window.isVisible() && !window.isMinimized() && handle->isExposed())
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
+                                XCB_CURRENT_TIME);
+    }
+    ActivateForUser(window);
+}
+
 void WatchMappedPosition(QWidget& window)
 {
     new MappedPositionWatch(window);

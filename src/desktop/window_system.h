@@ -22,6 +22,12 @@ void FlushWindowSystem();
 // window that is being mapped is asked for once it shows). Elsewhere Qt asks as it can.
 void ActivateForUser(QWidget& window);
 
+// Hands the keyboard focus straight to `window` when one of the program's own windows that had
+// it goes away: set on the X server itself, right behind that window's unmapping, so that a key
+// typed at once does not fall into the moment before the window manager gets round to it. The
+// window manager is asked as well (ActivateForUser). Only for a shown, unminimised window.
+void PassFocusFromOwnWindow(QWidget& window);
+
 // Keeps Qt's record of the window's position true once the window manager has put the window on
 // the screen. Qt reads the position of a window it hears was configured from the X server when
 // it gets round to the event; when that is after the window manager has taken the window into

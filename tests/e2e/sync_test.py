@@ -300,10 +300,17 @@ def deleted_book_rounds(one, two):
             fail("SetText on two's new book was not answered Successed")
         wait_for("two's new book did not reach one", lambda: len(one.books()) == books + 1, 30)
         wait_for("the folders did not come to the same notes", lambda: in_step(one, two), 30)
-        one.key("ctrl+alt+Tab")
-        try:
-            wait_for("", lambda: one.ctl("GetText") == marker, 10)
-        except e2e_support.Failure:
+        # Which book one shows after the last round's deletion (the one before it, or the first
+        # book that took the kept page) is not what this round is about: the books are stepped
+        # through until the new one shows.
+        for _ in range(books + 1):
+            one.key("ctrl+alt+Tab")
+            try:
+                wait_for("", lambda: one.ctl("GetText") == marker, 3)
+                break
+            except e2e_support.Failure:
+                pass
+        else:
             fail(f"one did not open two's new book: it shows {one.ctl('GetText')!r} of {one.ctl('GetBookCount')} books")
         # A book removed within seconds of being made on the other machine counts there as one
         # not seen yet, and stays: a user removes a book that has been there a while.
