@@ -96,18 +96,7 @@ bool WriteOut(const std::string& path, const std::string& bytes, TExportReport& 
 // folder (among its page files).
 class TExportGuard {
 public:
-    explicit TExportGuard(const std::string& personalDir)
-    {
-        const std::vector<std::string> folders = LibraryFolders(personalDir);
-        m_personal = fs::native::ResolvedPath(folders.front());
-        if (m_personal.empty())
-            throw EKavioError("個人用フォルダの場所を確かめられません: " + folders.front());
-        for (size_t i = 1; i < folders.size(); ++i) {
-            const std::string resolved = fs::native::ResolvedPath(folders[i]);
-            if (!resolved.empty())
-                m_bookFolders.push_back(resolved);
-        }
-    }
+    explicit TExportGuard(const TLibraryFolders& library) : m_library(library) {}
 
     // Throws when files may not be written into or below `folder`.
     void CheckTarget(const std::string& folder) const
@@ -122,17 +111,16 @@ public:
         const std::string resolved = fs::native::ResolvedPath(folder);
         if (resolved.empty())
             return "書き出し先のフォルダを確かめられません: " + folder;
-        if (resolved == m_personal || resolved.starts_with(m_personal + "/") || m_personal == "/")
+        if (IsInside(resolved, m_library.Personal()))
             return "個人用フォルダの中には書き出せません: " + folder;
-        for (const std::string& book : m_bookFolders)
+        for (const std::string& book : m_library.BookFolders())
             if (resolved == book)
                 return "ブックのページがあるフォルダには書き出せません: " + folder;
         return {};
     }
 
 private:
-    std::string m_personal;
-    std::vector<std::string> m_bookFolders;
+    const TLibraryFolders& m_library;
 };
 
 // One book into `target`; false when the export must stop.
@@ -270,9 +258,10 @@ std::string ExportFileName(const TPageImage& page, TExportFormat format)
 
 TExportReport ExportLibrary(const std::string& personalDir, const std::string& target, TExportFormat format)
 {
-    const TExportGuard guard(personalDir);
+    const TLibraryFolders folders(personalDir);
+    const TExportGuard guard(folders);
     guard.CheckTarget(target);
-    TLibraryImage library = ReadLibraryImage(personalDir);
+    TLibraryImage library = ReadLibraryImage(folders);
     TExportReport report;
     report.Problems = std::move(library.Problems);
     fs::native::CreateDirectories(target);
@@ -286,10 +275,11 @@ TExportReport ExportLibrary(const std::string& personalDir, const std::string& t
 TExportReport ExportBook(const std::string& personalDir, const std::string& bookName, const std::string& target,
                          TExportFormat format)
 {
-    const TExportGuard guard(personalDir);
+    const TLibraryFolders folders(personalDir);
+    const TExportGuard guard(folders);
     guard.CheckTarget(target);
     TExportReport report;
-    const TBookImage book = ReadBookImage(personalDir, bookName, report.Problems);
+    const TBookImage book = ReadBookImage(folders, bookName, report.Problems);
     fs::native::CreateDirectories(target);
     TFileNames names;
     WriteBook(book, target, names, format, guard, report);
@@ -299,13 +289,17 @@ TExportReport ExportBook(const std::string& personalDir, const std::string& book
 TExportReport ExportPage(const std::string& personalDir, const std::string& pageFile, const std::string& targetFile,
                          TExportFormat format)
 {
-    const TExportGuard guard(personalDir);
+    const TLibraryFolders folders(personalDir);
+    const TExportGuard guard(folders);
     const size_t slash = targetFile.rfind('/');
     guard.CheckTarget(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
                                                                                   : targetFile.substr(0, slash));
+    const std::string page = fs::ToNative(pageFile);
+    if (!folders.Contains(page))
+        throw EKavioError("ライブラリのフォルダの外にあるファイルはページとして読みません: " + page);
     TExportReport report;
-    const TPageImage page = ReadPageImage(fs::ToNative(pageFile), report.Problems);
-    fs::native::WriteFileAtomic(targetFile, RenderPage(page, format));
+    const TPageImage image = ReadPageImage(page, report.Problems);
+    fs::native::WriteFileAtomic(targetFile, RenderPage(image, format));
     report.Files.push_back(targetFile);
     report.Pages = 1;
     return report;

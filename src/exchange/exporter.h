@@ -57,8 +57,9 @@ struct TExportReport {
 // (TFileNames). A file of the same name from an earlier export is replaced, each file atomically.
 // Throws EKavioError before anything is written when the target lies inside the personal
 // folder (or cannot be resolved); no file is ever written into the personal folder or into a
-// book's own folder. Books and pages that cannot be read, and files that cannot be written,
-// are listed; a full disk stops the export (Stopped).
+// book's own folder. Books and pages that cannot be read, pages outside the library's folders
+// (TLibraryFolders), and files that cannot be written are listed; a full disk stops the export
+// (Stopped).
 TExportReport ExportLibrary(const std::string& personalDir, const std::string& target, TExportFormat format);
 
 // One book, by its name in the book list, as ExportLibrary writes each book into `target`.
@@ -66,8 +67,9 @@ TExportReport ExportBook(const std::string& personalDir, const std::string& book
                          TExportFormat format);
 
 // One page file (`pageFile`: its full path, code-page bytes, as the lists give it) into the file
-// `targetFile` (as the file system spells it), with the same refusals as ExportLibrary. A
-// failure to read or write throws EKavioError naming the file.
+// `targetFile` (as the file system spells it), with the same refusals as ExportLibrary; a page
+// outside the library's folders is refused too. A failure to read or write throws EKavioError
+// naming the file.
 TExportReport ExportPage(const std::string& personalDir, const std::string& pageFile, const std::string& targetFile,
                          TExportFormat format);
 

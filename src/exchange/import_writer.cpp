@@ -93,18 +93,18 @@ TImportWriteReport WriteImport(const TImportResult& result, TBookList& books, co
                 report.Problems.push_back({page.Source, TExchangeProblem::TKind::NotWritten,
                                            "ブック「" + imported.Title + "」のページ数が上限 (" +
                                                std::to_string(options.MaxPagesPerBook) + ") に達しました"});
-                continue;
+            } else {
+                try {
+                    const std::vector<char32_t> lost = AddImportedPage(pages, page);
+                    if (!lost.empty())
+                        report.Problems.push_back({page.Source, TExchangeProblem::TKind::Altered, LostMessage(lost)});
+                } catch (const EKavioError& e) {
+                    report.Problems.push_back({page.Source, TExchangeProblem::TKind::NotWritten, e.what()});
+                    report.Stopped = std::string("ページを書き込めなかったため、取り込みを中止しました: ") + e.what();
+                    break;
+                }
+                ++made;
             }
-            try {
-                const std::vector<char32_t> lost = AddImportedPage(pages, page);
-                if (!lost.empty())
-                    report.Problems.push_back({page.Source, TExchangeProblem::TKind::Altered, LostMessage(lost)});
-            } catch (const EKavioError& e) {
-                report.Problems.push_back({page.Source, TExchangeProblem::TKind::NotWritten, e.what()});
-                report.Stopped = std::string("ページを書き込めなかったため、取り込みを中止しました: ") + e.what();
-                break;
-            }
-            ++made;
             if (options.Progress && !options.Progress(++done, total)) {
                 report.Stopped = "取り込みを中止しました";
                 break;

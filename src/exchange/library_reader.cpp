@@ -9,6 +9,7 @@
 #include "storage/details.h"
 #include "storage/page_details.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kavio {
@@ -158,9 +159,9 @@ TPageImage ReadPageImage(const std::string& file, TExchangeProblems& problems)
     return page;
 }
 
-TBookImage ReadBookImage(const std::string& personalDir, const std::string& bookName, TExchangeProblems& problems)
+TBookImage ReadBookImage(const TLibraryFolders& library, const std::string& bookName, TExchangeProblems& problems)
 {
-    const std::string personal = fs::ToNative(fs::IncludeTrailingDelimiter(personalDir));
+    const std::string personal = fs::ToNative(library.PersonalDir());
     TBookImage book;
     book.File = bookName.find(fs::kDelimiter) != std::string::npos ? fs::ToNative(bookName)
                                                                    : personal + fs::ToNative(bookName);
@@ -177,6 +178,11 @@ TBookImage ReadBookImage(const std::string& personalDir, const std::string& book
         try {
             file = name.find(fs::kDelimiter) != std::string::npos ? NativeName(name, image.Utf8)
                                                                   : book.Folder + NativeName(name, image.Utf8);
+            if (!library.Contains(file)) {
+                problems.push_back({file, TExchangeProblem::TKind::Skipped,
+                                    "ライブラリのフォルダの外にあるファイルはページとして読みません"});
+                continue;
+            }
             book.Pages.push_back(ReadPageImage(file, problems));
         } catch (const EKavioError& e) {
             problems.push_back({file.empty() ? name : file, TExchangeProblem::TKind::Unreadable, e.what()});
@@ -185,10 +191,10 @@ TBookImage ReadBookImage(const std::string& personalDir, const std::string& book
     return book;
 }
 
-TLibraryImage ReadLibraryImage(const std::string& personalDir)
+TLibraryImage ReadLibraryImage(const TLibraryFolders& folders)
 {
     TLibraryImage library;
-    const std::string list = fs::ToNative(fs::IncludeTrailingDelimiter(personalDir)) + std::string(kListFile);
+    const std::string list = fs::ToNative(folders.PersonalDir()) + std::string(kListFile);
     Lines names;
     try {
         names = SplitLines(fs::native::ReadFile(list));
@@ -205,7 +211,7 @@ TLibraryImage ReadLibraryImage(const std::string& personalDir)
         if (name.empty())
             continue;
         try {
-            library.Books.push_back(ReadBookImage(personalDir, name, library.Problems));
+            library.Books.push_back(ReadBookImage(folders, name, library.Problems));
         } catch (const EKavioError& e) {
             library.Problems.push_back({cp932::ToUtf8(name), TExchangeProblem::TKind::Unreadable, e.what()});
         }
@@ -213,16 +219,32 @@ TLibraryImage ReadLibraryImage(const std::string& personalDir)
     return library;
 }
 
-std::vector<std::string> LibraryFolders(const std::string& personalDir)
+bool IsInside(const std::string& resolvedPath, const std::string& resolvedFolder)
 {
-    const std::string personal = fs::ToNative(fs::IncludeTrailingDelimiter(personalDir));
-    std::vector<std::string> folders{personal};
+    if (resolvedPath.empty() || resolvedFolder.empty())
+        return false;
+    return resolvedFolder == "/" || resolvedPath == resolvedFolder || resolvedPath.starts_with(resolvedFolder + "/");
+}
+
+TLibraryFolders::TLibraryFolders(const std::string& personalDir)
+    : m_personalDir(fs::IncludeTrailingDelimiter(personalDir))
+{
+    const std::string personal = fs::ToNative(m_personalDir);
+    m_personal = fs::native::ResolvedPath(personal);
+    if (m_personal.empty())
+        throw EKavioError("個人用フォルダの場所を確かめられません: " + personal);
     Lines names;
     try {
         names = SplitLines(fs::native::ReadFile(personal + std::string(kListFile)));
     } catch (const EKavioError&) {
-        return folders;
+        return;  // no list, no books: the personal folder alone
     }
+    const auto add = [this](const std::string& folder) {
+        const std::string resolved = fs::native::ResolvedPath(folder);
+        if (!resolved.empty() && resolved != m_personal &&
+            std::find(m_bookFolders.begin(), m_bookFolders.end(), resolved) == m_bookFolders.end())
+            m_bookFolders.push_back(resolved);
+    };
     for (const std::string& name : names) {
         if (name.empty())
             continue;
@@ -230,16 +252,26 @@ std::vector<std::string> LibraryFolders(const std::string& personalDir)
             const std::string file =
                 name.find(fs::kDelimiter) != std::string::npos ? fs::ToNative(name) : personal + fs::ToNative(name);
             // A book made in a folder of the user's choice lies there, and its pages with it.
-            folders.push_back(file.substr(0, file.rfind('/') + 1));
+            add(file.substr(0, file.rfind('/') + 1));
             const THeadedFile image = ReadHeaded(file, kBookMarker);
             const std::string directory = GetKeyValue(image.Header, "Directory");
             if (!directory.empty())
-                folders.push_back(NativeName(fs::IncludeTrailingDelimiter(directory), image.Utf8));
+                add(NativeName(fs::IncludeTrailingDelimiter(directory), image.Utf8));
         } catch (const EKavioError&) {
             // A book that cannot be read names no folder of its own.
         }
     }
-    return folders;
+}
+
+bool TLibraryFolders::Contains(const std::string& file) const
+{
+    const std::string resolved = fs::native::ResolvedPath(file);
+    if (IsInside(resolved, m_personal))
+        return true;
+    for (const std::string& folder : m_bookFolders)
+        if (IsInside(resolved, folder))
+            return true;
+    return false;
 }
 
 }  // namespace kavio

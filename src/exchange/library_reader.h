@@ -38,18 +38,41 @@ struct TLibraryImage {
 // whole (a header without "[EOH]").
 TPageImage ReadPageImage(const std::string& file, TExchangeProblems& problems);
 
-// A book of the library of `personalDir` (a folder ending with "/", code-page bytes) by its name
-// in the book list (a bare name in the personal folder, else a full path), with each of its
-// pages. A page that cannot be read is listed in `problems` and left out. Throws EKavioError
-// when the book file cannot be read.
-TBookImage ReadBookImage(const std::string& personalDir, const std::string& bookName, TExchangeProblems& problems);
+// The folders the library's files live in, resolved (links followed): the personal folder, the
+// folder of every book file the list names, and every book's own folder. Pages are read only
+// from inside them: book files may come from another machine and must not make an export copy
+// out a file that is no page of this library (a key, a password store), whether named by a full
+// path or reached through a link.
+class TLibraryFolders {
+public:
+    // `personalDir`: code-page bytes, ending with "/". Throws EKavioError when the personal
+    // folder cannot be resolved.
+    explicit TLibraryFolders(const std::string& personalDir);
+
+    // As given (code-page bytes, with "/").
+    const std::string& PersonalDir() const { return m_personalDir; }
+    // Resolved, as the file system spells them.
+    const std::string& Personal() const { return m_personal; }
+    const std::vector<std::string>& BookFolders() const { return m_bookFolders; }
+    // Whether the file (as the file system spells it) lies, resolved, inside one of the folders.
+    bool Contains(const std::string& file) const;
+
+private:
+    std::string m_personalDir;
+    std::string m_personal;
+    std::vector<std::string> m_bookFolders;
+};
+
+// Whether `path`, resolved, is `folder` (resolved) or lies inside it.
+bool IsInside(const std::string& resolvedPath, const std::string& resolvedFolder);
+
+// A book by its name in the book list (a bare name in the personal folder, else a full path),
+// with each of its pages. A page that cannot be read, or lies outside the library's folders, is
+// listed in `problems` and left out. Throws EKavioError when the book file cannot be read.
+TBookImage ReadBookImage(const TLibraryFolders& library, const std::string& bookName, TExchangeProblems& problems);
 
 // Every book of the library in the order of its list; books and pages that cannot be read are
 // listed in Problems and left out.
-TLibraryImage ReadLibraryImage(const std::string& personalDir);
-
-// The folders the library's files live in, as the file system spells them: the personal folder
-// and every book's own folder (read from the book files' headers).
-std::vector<std::string> LibraryFolders(const std::string& personalDir);
+TLibraryImage ReadLibraryImage(const TLibraryFolders& library);
 
 }  // namespace kavio

@@ -339,3 +339,27 @@ TEST(Exporter, PagesAreReadInTheirEncoding)
     TExchangeProblems problems;
     EXPECT_THROW(ReadPageImage(dir / "p.memo", problems), EKavioError);
 }
+
+// Catches a book file from another machine making an export copy out a file that is no page of
+// this library: named by a full path, or reached through a link in the personal folder.
+TEST(Exporter, FilesOutsideTheLibraryAreNotReadAsPages)
+{
+    Library library;
+    Put(library.dir.path(), "secret/key", "SECRET");
+    stdfs::create_symlink(library.dir / "secret/key", library.personal + "link.memo");
+    Put(library.personal, "BookFileList.lst", Crlf({"x.book"}));
+    Put(library.personal, "x.book",
+        Crlf({kBook, "Title=X", "Directory=" + library.own, "[EOH]", library.dir / "secret/key",
+              library.personal + "link.memo", "w.memo"}));
+    const std::string out = library.dir / "out";
+    const TExportReport report = ExportLibrary(library.personal, out, TExportFormat::Text);
+    EXPECT_EQ(FilesBelow(out), (std::map<std::string, std::string>{
+                                   {"X/first _line_ & title.txt", "\nfirst <line> & title\nmore\n"}}));
+    ASSERT_EQ(report.Problems.size(), 2u);
+    EXPECT_EQ(report.Problems[0].File, library.dir / "secret/key");
+    EXPECT_EQ(report.Problems[1].File, library.personal + "link.memo");
+    for (const TExchangeProblem& problem : report.Problems)
+        EXPECT_EQ(problem.Kind, TExchangeProblem::TKind::Skipped);
+    EXPECT_THROW(ExportPage(library.personal, library.personal + "link.memo", out + "/p.txt", TExportFormat::Text),
+                 EKavioError);
+}
