@@ -20,7 +20,7 @@ ExternalProject_Add(kavio_fuzz
   # The targets depend on every core source; the inner build tracks them itself.
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/fuzz/ini_fuzz)
 
-foreach(name ini details codepage api tool)
+foreach(name ini details codepage api tool exchange)
   set(scratch ${CMAKE_BINARY_DIR}/fuzz/scratch/${name})
   # New inputs land in the first folder; the seeds are only read. A bounded number of runs as
   # well as a time, so a slow machine does not stretch the test.
