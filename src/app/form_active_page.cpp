@@ -174,18 +174,9 @@ void TKavioForm::MemoPadChange()
     // Text shown without a page behind it (a page that could not be read) changes no title.
     if (!m_activePage->Page)
         return;
-    if (MemoPad->LineCount() > 0) {
-        const std::string first = MemoPad->GetLine(0);
-        const int index = cPageList->ItemIndex();
-        if (m_settings.NewPageTitlePolicy == TNewPageTitlePolicy::tpFollowFirstLine && index >= 0 &&
-            index < m_pageList->Count()) {
-            const std::string& title = m_pageList->GetTitle(index);
-            if ((title == m_settings.DefaultTitle || title == m_lastFirstLine) && !first.empty() &&
-                title != first)
-                m_pageList->SetTitle(index, first);
-        }
-        m_lastFirstLine = first;
-    }
+    if (MemoPad->LineCount() > 0)
+        m_notebook->FollowFirstLine(cPageList->ItemIndex(), MemoPad->GetLine(0), m_settings.NewPageTitlePolicy,
+                                    m_settings.DefaultTitle);
     SaveActivePage();
     cPageList->viewport()->update();
 }
@@ -264,8 +255,7 @@ void TKavioForm::ImportTextFile(const std::string& path)
     m_playSound->Play("OnWashing");
     m_playSound->SkipNext = true;
     const std::string text = PageTextFromFile(fs::ReadFile(path));
-    const int index = m_pageList->NewPage(text);
-    cPageList->SetItemIndex(index);
+    cPageList->SetItemIndex(m_notebook->NewPage(text));
 }
 
 void TKavioForm::PageListDropFiles(const QStringList& files)

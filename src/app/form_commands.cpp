@@ -322,7 +322,7 @@ void TKavioForm::AddNewPageExecute()
 {
     m_playSound->Play("OnNewPage");
     m_playSound->SkipNext = true;
-    cPageList->SetItemIndex(m_pageList->NewPage(std::string()));
+    cPageList->SetItemIndex(m_notebook->NewPage());
 }
 
 void TKavioForm::AddNewPageWithCopyExecute()
@@ -334,10 +334,10 @@ void TKavioForm::NewPageHolding(const std::string& text)
 {
     m_playSound->Play("OnNewPage");
     m_playSound->SkipNext = true;
-    cPageList->SetItemIndex(m_pageList->NewPage(text));
+    cPageList->SetItemIndex(m_notebook->NewPage(text));
     const int index = cPageList->ItemIndex();
     if (index >= 0) {
-        m_pageList->SetTitle(index, MemoPad->LineCount() > 0 ? MemoPad->GetLine(0) : std::string());
+        m_notebook->SetPageTitle(index, MemoPad->LineCount() > 0 ? MemoPad->GetLine(0) : std::string());
         SaveActivePage();
     }
 }

@@ -36,6 +36,7 @@
 #include "storage/active_page.h"
 #include "storage/book_data.h"
 #include "storage/book_list.h"
+#include "storage/notebook.h"
 #include "storage/page_list.h"
 
 #include <QAction>
@@ -81,10 +82,11 @@ TKavioForm::~TKavioForm()
 {
     if (m_created && !m_destroyed)
         FormDestroy();
-    // The active page refers to the page list and the memo pad: free it first.
-    m_activePage.reset();
-    m_pageList.reset();
-    m_bookList.reset();
+    // The active page refers to the memo pad: the notebook goes before the widgets.
+    m_activePage = nullptr;
+    m_pageList = nullptr;
+    m_bookList = nullptr;
+    m_notebook.reset();
 }
 
 bool TKavioForm::FormCreate(const SystemEnvironment& env)
@@ -120,19 +122,17 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
             // Nothing is trusted but the personal folder; the books elsewhere say so.
             ReportLoadProblems({{TrustedFoldersFile(), e.what()}});
         }
-        m_bookList = std::make_unique<TBookList>(nullptr, kavio::PersonalDir, std::move(trusted));
-        m_pageList = std::make_unique<TPageList>(m_bookList.get());
+        m_notebook = std::make_unique<TNotebook>(kavio::PersonalDir, std::move(trusted), *MemoPad, *this);
+        m_bookList = &m_notebook->Books();
+        m_pageList = &m_notebook->Pages();
+        m_activePage = &m_notebook->ActivePage();
         // The page titles of the books, kept on this machine: a start reads one file for them.
         if (const std::string cache = XdgCacheHome(env); !cache.empty())
             m_pageList->SetTitleCacheFolder(cache + "/kavio/titles");
-        m_bookList->SetPageList(m_pageList.get());
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromStdString(e.what()), this);
-        m_pageList.reset();
-        m_bookList.reset();
         return false;
     }
-    m_activePage = std::make_unique<TActivePage>(*m_pageList, *MemoPad, *this);
     m_unsaved = new TUnsavedText(*this);
     m_created = true;
     StartupStep("library-read");

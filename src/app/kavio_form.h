@@ -6,6 +6,7 @@
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "storage/memo_pad_port.h"
+#include "storage/notebook.h"
 #include "tools/tool_context_port.h"
 
 #include <QHash>
@@ -144,6 +145,7 @@ public:
     TPageList& PageList() const { return *m_pageList; }
     TBookList& BookList() const { return *m_bookList; }
     TActivePage& ActivePage() const { return *m_activePage; }
+    TNotebook& Notebook() const { return *m_notebook; }
     TAppSettings& AppSettings() { return m_settings; }
     const TColorScheme& ColorScheme() const { return m_scheme; }
     TPlaySound& PlaySound() const { return *m_playSound; }
@@ -186,9 +188,8 @@ public:
     void OpenSearchResult(int book, const std::string& pageFile, int line, int column, int length);
     TLibrarySearchDialog* LibrarySearch() const { return m_librarySearch; }
     TOutsideChanges& OutsideChanges() const { return *m_outside; }
-    // 0 deletes the open book's pages, 1 moves them to the first book, 2 leaves them; then the
-    // open book is removed.
-    void RemoveBookPages(int option);
+    // Removes the selected book (opened first) with its pages as `removal` says.
+    void RemoveBookPages(TBookRemoval removal);
     // Line marks: kMarkFinished, kMarkSuspended or 0 on the caret's line.
     void SetLineMark(int mark);
     // Clip files: one file, or a copy of it in the personal folder with `fetch`; dropped files.
@@ -431,9 +432,11 @@ private:
     QAction* m_trayShowHide = nullptr;
     bool m_taskBarFallback = false;  // the task-bar button stands in for a missing tray
     bool m_trayFallbackSaid = false;
-    std::unique_ptr<TBookList> m_bookList;
-    std::unique_ptr<TPageList> m_pageList;
-    std::unique_ptr<TActivePage> m_activePage;
+    // The library, the open book and the active page; the three pointers below are its parts.
+    std::unique_ptr<TNotebook> m_notebook;
+    TBookList* m_bookList = nullptr;
+    TPageList* m_pageList = nullptr;
+    TActivePage* m_activePage = nullptr;
     TApiServer* m_apiServer = nullptr;
     TSizeRec* m_sizeRec = nullptr;
     TWinShader* m_shader = nullptr;
@@ -480,7 +483,6 @@ private:
     TDropDst* m_clipFileDrop = nullptr;
     QTimer* m_clock = nullptr;
 
-    std::string m_lastFirstLine;
     QString m_padReason;
     TOutsideChanges* m_outside = nullptr;
     TUnsavedText* m_unsaved = nullptr;

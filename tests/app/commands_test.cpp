@@ -308,7 +308,7 @@ private slots:
         m_form->BookList().Trusted().AddFolder(folder);  // chosen in the dialog
         m_form->cBookList->SetItemIndex(m_form->BookList().NewBook(folder));
         Type("first of its own");
-        m_form->RemoveBookPages(1);
+        m_form->RemoveBookPages(TBookRemoval::MovePagesToFirstBook);
         QCOMPARE(m_form->BookList().Count(), 1);
         QCOMPARE(m_form->cBookList->ItemIndex(), 0);
         QCOMPARE(Pages().Count(), 2);

@@ -336,7 +336,7 @@ private slots:
               },
               [](FaultWalkTest& t) {
                   t.Select(1, 0);
-                  t.m_form->RemoveBookPages(0);
+                  t.m_form->RemoveBookPages(TBookRemoval::DeletePages);
               }});
     }
 
