@@ -1,6 +1,8 @@
 // The main window's costs, each beside a floor measured in the same run:
 //  - a keystroke in the memo pad, which makes the change handler apply the title rule and write
 //    the whole page file, against writing the same bytes once with the atomic writer;
+//  - the system calls of one keystroke on a 10 KB page, counted by strace, against those of the
+//    atomic writer writing the same bytes once;
 //  - the idle handlers on a 1 MB page against a 1 KB page;
 //  - the start-up of the real program, with a library of 100 books whose open book has 1,000
 //    pages, up to its first painted frame, against a minimal Qt program showing a frameless
@@ -36,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -216,6 +220,112 @@ void Keystrokes(FormFixture& fixture)
             PrintKeystrokeParts(fixture, path, Median(floors));
     }
     fs::RemoveFile(floorPath);
+}
+
+// --- System calls of a keystroke -----------------------------------------------------
+
+// What a child run of this benchmark repeats `count` times on the 10 KB page: keystrokes (x
+// and Backspace in turn) or floor writes of the page's bytes with the atomic writer. Nothing
+// else runs in between, not even the event loop: a keystroke's save happens inside its key event.
+enum class TRepeat { Keystrokes, FloorWrites };
+
+int RepeatSaves(TRepeat what, int count)
+{
+    FormFixture fixture;
+    const std::string path = fixture.ShowPage(1);
+    const std::string before = ReadBytes(path);
+    QWidget* memo = fixture.Form().MemoPad;
+    const std::string floorPath = fixture.Folder() + "floor.memo";
+    for (int i = 0; i < count; ++i) {
+        if (what == TRepeat::FloorWrites)
+            fs::WriteFileAtomic(floorPath, before);
+        else if (i % 2 == 0)
+            TypeX(memo);
+        else
+            Backspace(memo);
+    }
+    if (what == TRepeat::Keystrokes && count % 2 == 0 && ReadBytes(path) != before)
+        Fail("the keystrokes of the system call count did not reach the page file");
+    return 0;
+}
+
+// The system calls of this benchmark run with `args`, by name, as `strace -f -c` counts them.
+std::map<std::string, long> CountSystemCalls(const std::string& args)
+{
+    TempFolder folder;
+    const std::string out = folder.path() + "calls.txt";
+    const std::string command = "strace -f -c -o '" + out + "' /proc/" + std::to_string(::getpid()) + "/exe " + args +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        Fail("the counted run failed: " + command);
+    std::map<std::string, long> calls;
+    std::istringstream table(ReadBytes(out));
+    std::string line;
+    // "% time  seconds  usecs/call  calls  [errors]  syscall": rows between two rules of dashes.
+    int rules = 0;
+    while (std::getline(table, line) && rules < 2) {
+        if (line.starts_with("------")) {
+            ++rules;
+            continue;
+        }
+        if (rules != 1)
+            continue;
+        std::istringstream row(line);
+        std::vector<std::string> fields;
+        for (std::string field; row >> field;)
+            fields.push_back(field);
+        if (fields.size() >= 5)
+            calls[fields.back()] += std::stol(fields[3]);
+    }
+    return calls;
+}
+
+// The calls `count` repetitions add to a run doing none: per repetition, by name.
+std::map<std::string, double> CallsPerRepeat(const char* mode, int count)
+{
+    const auto none = CountSystemCalls(std::string(mode) + " 0");
+    const auto many = CountSystemCalls(std::string(mode) + " " + std::to_string(count));
+    std::map<std::string, double> per;
+    for (const auto& [name, calls] : many) {
+        const auto base = none.find(name);
+        const double added = double(calls - (base == none.end() ? 0 : base->second)) / count;
+        if (added >= 0.05)
+            per[name] = added;
+    }
+    return per;
+}
+
+double Total(const std::map<std::string, double>& calls)
+{
+    double total = 0;
+    for (const auto& [name, count] : calls)
+        total += count;
+    return total;
+}
+
+std::string Breakdown(const std::map<std::string, double>& calls)
+{
+    std::string text;
+    for (const auto& [name, count] : calls) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%s %.1f", text.empty() ? "" : ", ", name.c_str(), count);
+        text += part;
+    }
+    return text;
+}
+
+void KeystrokeSystemCalls()
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        std::printf("system calls per keystroke: not counted (strace is missing; scripts/setup installs it)\n");
+        return;
+    }
+    constexpr int kCount = 200;
+    const auto keys = CallsPerRepeat("--keystroke-saves", kCount);
+    const auto floor = CallsPerRepeat("--floor-writes", kCount);
+    PrintFigure("system calls per keystroke, 10 KB page", Total(keys), Total(floor), "calls",
+                "a handful beyond the floor");
+    std::printf("  keystroke: %s\n  floor: %s\n", Breakdown(keys).c_str(), Breakdown(floor).c_str());
 }
 
 void Idle(FormFixture& fixture)
@@ -634,6 +744,17 @@ int main(int argc, char* argv[])
     // --program PATH measures another build of the program than the one beside this benchmark;
     // --floor PATH and --font-floor PATH start other floor programs; --start-up measures only
     // the start-up.
+    // --keystroke-saves N and --floor-writes N are the runs the system call count makes of this
+    // program under strace.
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keystroke-saves" || arg == "--floor-writes") {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            QApplication app(argc, argv);
+            return RepeatSaves(arg == "--floor-writes" ? TRepeat::FloorWrites : TRepeat::Keystrokes,
+                               std::atoi(argv[i + 1]));
+        }
+    }
     std::string program = KAVIO_PROGRAM;
     bool startUpOnly = false;
     for (int i = 1; i < argc; ++i)
@@ -655,6 +776,9 @@ int main(int argc, char* argv[])
         FormFixture fixture;
         Keystrokes(fixture);
         Idle(fixture);
+    }
+    if (!startUpOnly) {
+        KeystrokeSystemCalls();
     }
     StartUp(program, floor, fontFloor);
     return 0;
