@@ -216,36 +216,36 @@ TKavioForm::TPageWrite TKavioForm::WriteActivePage()
     // Inside the pad's change notification a new page waits for the notification to end;
     // otherwise it is made now, so that a client hears of success only once its text is on disk.
     const auto when = m_inPadChange ? TOutsideChanges::TWhen::Soon : TOutsideChanges::TWhen::Now;
-    if (m_activePage->FileExists()) {
-        try {
-            m_activePage->Save();
-        } catch (const EPageConflict&) {
-            m_outside->PageConflict(when);
-            return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
-        } catch (const EOutsideTrustedFolders& e) {
-            // The file was replaced by a link to elsewhere since it was read: the page turns
-            // read-only, with the text still in the pad to be copied, and the user is told once.
-            m_activePage->Page = nullptr;
-            SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + QString::fromStdString(e.what()));
-            throw;
-        }
-    } else if (m_pageList->Book() && !fs::FileExists(m_pageList->SyncedPath()) && m_bookList->Count() > 1 &&
-               m_pageList->Book() != &m_bookList->Books(0)) {
+    TPageSaved saved;
+    try {
+        saved = m_activePage->Save();
+    } catch (const EPageConflict&) {
+        m_outside->PageConflict(when);
+        return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
+    } catch (const EOutsideTrustedFolders& e) {
+        // The file was replaced by a link to elsewhere since it was read: the page turns
+        // read-only, with the text still in the pad to be copied, and the user is told once.
+        m_activePage->Page = nullptr;
+        SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ") + QString::fromStdString(e.what()));
+        throw;
+    }
+    if (saved == TPageSaved::Written)
+        return TPageWrite::Written;
+    if (m_pageList->Book() && !fs::FileExists(m_pageList->SyncedPath()) && m_bookList->Count() > 1 &&
+        m_pageList->Book() != &m_bookList->Books(0)) {
         m_outside->KeepInFirstBook(when);
         return when == TOutsideChanges::TWhen::Now ? TPageWrite::Written : TPageWrite::Later;
-    } else {
-        const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
-        if (!ConfirmYesNo(QStringLiteral("ページファイルが見つかりません。削除されたか移動されたようです。\n%1\n\n"
-                                         "このページを新しく書き込みますか？")
-                              .arg(FromCp(path)),
-                          this)) {
-            m_activePage->Page = nullptr;
-            SetPadState(TPadState::ReadOnly,
-                        QStringLiteral("読み取り専用: ページファイルが見つかりません: ") + FromCp(path));
-            return TPageWrite::Declined;
-        }
-        m_activePage->Save(TMissingPageFile::Create);
     }
+    const std::string path = m_pageList->GetFullPath(m_activePage->Page->FileName);
+    if (!ConfirmYesNo(QStringLiteral("ページファイルが見つかりません。削除されたか移動されたようです。\n%1\n\n"
+                                     "このページを新しく書き込みますか？")
+                          .arg(FromCp(path)),
+                      this)) {
+        m_activePage->Page = nullptr;
+        SetPadState(TPadState::ReadOnly, QStringLiteral("読み取り専用: ページファイルが見つかりません: ") + FromCp(path));
+        return TPageWrite::Declined;
+    }
+    m_activePage->Save(TMissingPageFile::Create);
     MemoPad->SetModified(false);
     return TPageWrite::Written;
 }
@@ -310,6 +310,13 @@ QString TKavioForm::ClockText(const QTime& time)
 void TKavioForm::ClipFilesClear()
 {
     ClipFileList->clear();
+}
+
+void TKavioForm::ShowClipFiles(const std::vector<std::string>& paths)
+{
+    ClipFileList->clear();
+    for (const std::string& path : paths)
+        ClipFilesAdd(path);
 }
 
 int TKavioForm::ClipFilesCount() const

@@ -14,6 +14,7 @@
 #include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "qt/trash.h"
+#include "storage/active_page.h"
 #include "storage/book_list.h"
 #include "tools/process_runner.h"
 
@@ -103,7 +104,7 @@ void TKavioForm::MemoPadMarginClick(int line)
 void TKavioForm::AddClipFile(const std::string& path)
 {
     m_bookList->Trusted().AddFile(path);
-    ClipFilesAdd(path);
+    m_activePage->AddClipFile(path);
 }
 
 void TKavioForm::ClipFilesAdd(const std::string& path)
@@ -200,7 +201,7 @@ void TKavioForm::ClipFileDeleteExecute()
     // is told why.
     if (answer.Checked && mine)
         fs::DiscardFile(path);
-    delete ClipFileList->takeItem(row);
+    m_activePage->RemoveClipFile(row);
     SaveActivePage();
     UpdateClipListHeight();
 }

@@ -245,10 +245,10 @@ public:
     void Safely(const std::function<void()>& fn, int helpContext = -1);
 
     // MainWindowPort.
-    void ClipFilesClear() override;
-    void ClipFilesAdd(const std::string& path) override;
-    int ClipFilesCount() const override;
-    std::string ClipFileItem(int index) const override;
+    void ShowClipFiles(const std::vector<std::string>& paths) override;
+    // The clip list as shown.
+    int ClipFilesCount() const;
+    std::string ClipFileItem(int index) const;
     void ShowPageTitle(const std::string& title) override;
     void UpdateClipListHeight() override;
 
@@ -347,6 +347,8 @@ private:
     void JumpToSuspended(int step);
     void MemoPadMarginClick(int line);
     void AddClipFile(const std::string& path);
+    void ClipFilesAdd(const std::string& path);
+    void ClipFilesClear();
     void ClipFileNewFileExecute();
     void ClipFileAddExecute();
     void ClipFileDeleteExecute();

@@ -5,7 +5,7 @@
 #include "base/trace.h"
 #include "config/globals.h"
 #include "storage/page_details.h"
-#include "storage/pb_base.h"
+#include "storage/page_list.h"
 #include "storage/reserved_files.h"
 
 #include <string_view>
@@ -44,7 +44,7 @@ void ApplyRowMarks(const TPageDetails& details, MemoPadPort& memo)
 
 }  // namespace
 
-TActivePage::TActivePage(const TPBBase& pages, MemoPadPort& memo, MainWindowPort& window)
+TActivePage::TActivePage(const TPageList& pages, MemoPadPort& memo, MainWindowPort& window)
     : m_pages(pages), m_memo(memo), m_window(window)
 {
 }
@@ -61,6 +61,7 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
     try {
         m_memo.RefreshStatus();
         const std::string path = m_pages.GetFullPath(page.FileName);
+        std::vector<std::string> reserved = m_pages.ReservedFilePaths();
         CheckPageFile(m_pages, path);
         // The stamp is taken before the file is read: a change made meanwhile shows as a
         // different stamp the next time, never as a kept document that hides it.
@@ -76,6 +77,9 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
             m_wasWritten = false;
         m_stamp = stamp;
         m_stampPath = path;
+        m_checkedReserved = std::move(reserved);
+        m_header = details.Header;
+        m_kind = details.Kind;
         if (!m_memo.ShowDocument(path, how == TPageLoad::Remembered ? stamp : std::string())) {
             details.LoadFromFile(path);
             m_memo.Clear();
@@ -83,7 +87,8 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
             ApplyRowMarks(details, m_memo);
             m_memo.SetDocumentStamp(stamp);
         }
-        m_window.ClipFilesClear();
+        m_clips.clear();
+        m_window.ShowClipFiles(m_clips);
         m_window.ShowPageTitle(GetKeyValue(details.Header, "Title"));
         m_memo.SetModified(false);
 
@@ -92,8 +97,9 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
             if (!colon.starts_with(kClipPrefix))
                 continue;
             const std::string name = colon.substr(kClipPrefix.size());
-            m_window.ClipFilesAdd(name.find(fs::kDelimiter) != std::string::npos ? name : personal + name);
+            m_clips.push_back(name.find(fs::kDelimiter) != std::string::npos ? name : personal + name);
         }
+        m_window.ShowClipFiles(m_clips);
         m_window.UpdateClipListHeight();
         Page = &page;
     } catch (...) {
@@ -146,32 +152,68 @@ bool TActivePage::FileExists() const
     return Page && fs::FileExists(m_pages.GetFullPath(Page->FileName));
 }
 
-void TActivePage::Save(TMissingPageFile missing)
+void TActivePage::AddClipFile(const std::string& path)
 {
-    if (!Page)
-        return;
-    Trace("ディスク書き込み(" + cp932::ToUtf8(Page->Title) + ")");
-    TimerStart("書き込み時間");
+    m_clips.push_back(path);
+    m_window.ShowClipFiles(m_clips);
+}
 
-    const std::string path = m_pages.GetFullPath(Page->FileName);
+void TActivePage::RemoveClipFile(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_clips.size())
+        return;
+    m_clips.erase(m_clips.begin() + index);
+    m_window.ShowClipFiles(m_clips);
+}
+
+void TActivePage::TakeHeader(const std::string& path, const std::string& current, TPageDetails& details)
+{
+    // The file as this page last left it: what it holds is known, and it was found to be
+    // neither outside the trusted folders nor a reserved file, which the set of reserved files
+    // (book files, the book list, the settings) still says.
+    if (!current.empty() && current == m_stamp && path == m_stampPath) {
+        std::vector<std::string> reserved = m_pages.ReservedFilePaths();
+        if (reserved == m_checkedReserved) {
+            details.Header = m_header;
+            details.Kind = m_kind;
+            return;
+        }
+    }
+    std::vector<std::string> reserved = m_pages.ReservedFilePaths();
     CheckPageFile(m_pages, path);
     // Reading the present file's header keeps its other header lines and its kind; the body is
     // the editor's, so it is not read. A header that never ends throws here, before anything
     // is written.
+    if (!details.LoadHeader(path))
+        throw EFileFormatError(HeaderNotClosedMessage(path));
     // A file changed elsewhere since it was read here (a synchronised folder, another editor)
-    // is never written over: the owner keeps both versions. The stamp is taken before the
-    // header is read, so a change in between is found too. Another Kavio writing in the same
-    // folder holds the folder's lock for its check and write as this one does, so its write
-    // lands either before this check (and is found) or after this write (and finds this one).
+    // is never written over: the owner keeps both versions.
+    if (!current.empty() && !m_stamp.empty() && current != m_stamp)
+        throw EPageConflict("ページファイルがほかのプログラムによって変更されています: " + cp932::ToUtf8(path));
+    m_checkedReserved = std::move(reserved);
+}
+
+TPageSaved TActivePage::Save(TMissingPageFile missing)
+{
+    if (!Page)
+        return TPageSaved::Written;
+    Trace("ディスク書き込み(" + cp932::ToUtf8(Page->Title) + ")");
+    TimerStart("書き込み時間");
+
+    const std::string path = m_pages.GetFullPath(Page->FileName);
+    // The stamp is taken before the header is examined, so a change in between is found too.
+    // Another Kavio writing in the same folder holds the folder's lock for its check and write
+    // as this one does, so its write lands either before this check (and is found) or after
+    // this write (and finds this one).
     const fs::FolderLock lock(fs::ExtractFilePath(path));
     const std::string current = fs::FileStamp(path);
     TPageDetails details;
-    if (!details.LoadHeader(path))
-        throw EFileFormatError(HeaderNotClosedMessage(path));
-    if (!current.empty() && !m_stamp.empty() && current != m_stamp)
-        throw EPageConflict("ページファイルがほかのプログラムによって変更されています: " + cp932::ToUtf8(path));
-    if (details.Kind == fkMissing && missing == TMissingPageFile::Create)
+    TakeHeader(path, current, details);
+    if (details.Kind == fkMissing) {
+        if (missing == TMissingPageFile::Keep)
+            return TPageSaved::Missing;
         details.Kind = fkHeaded;
+    }
 
     if (!details.Header.empty() && details.Header.front() != kPageMarker)
         details.Header.clear();
@@ -182,9 +224,8 @@ void TActivePage::Save(TMissingPageFile missing)
 
     details.ColonLines.clear();
     const std::string personal = PersonalFolder();
-    const int clipCount = m_window.ClipFilesCount();
-    for (int i = 0; i < clipCount; ++i)
-        details.ColonLines.push_back(std::string(kClipPrefix) + StoredClipName(m_window.ClipFileItem(i), personal));
+    for (const std::string& clip : m_clips)
+        details.ColonLines.push_back(std::string(kClipPrefix) + StoredClipName(clip, personal));
 
     details.RowMarks.clear();
     constexpr uint16_t kStoredMarks = (1u << kMarkSuspended) | (1u << kMarkFinished);
@@ -199,11 +240,15 @@ void TActivePage::Save(TMissingPageFile missing)
 
     details.SaveToFile(path, m_memo.GetLines());
     m_stamp = fs::FileStamp(path);
+    m_stampPath = path;
+    m_header = details.Kind == fkHeaded ? details.HeaderAsWritten() : details.Header;
+    m_kind = details.Kind;
     m_written = std::chrono::steady_clock::now();
     m_wasWritten = true;
     m_memo.SetDocumentStamp(m_stamp);
     m_memo.SetModified(false);
     TimerStop("書き込み時間");
+    return TPageSaved::Written;
 }
 
 }  // namespace kavio

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavio {
 
@@ -62,11 +63,8 @@ class MainWindowPort {
 public:
     virtual ~MainWindowPort() = default;
 
-    // The clip file list under the editor: full paths, code-page bytes, in list order.
-    virtual void ClipFilesClear() = 0;
-    virtual void ClipFilesAdd(const std::string& path) = 0;
-    virtual int ClipFilesCount() const = 0;
-    virtual std::string ClipFileItem(int index) const = 0;
+    // Shows the page's clip files under the editor: full paths, code-page bytes, in list order.
+    virtual void ShowClipFiles(const std::vector<std::string>& paths) = 0;
 
     // Shows a page title (code-page bytes) in the title label.
     virtual void ShowPageTitle(const std::string& title) = 0;

@@ -52,6 +52,11 @@ void TPageDetails::SaveToFile(const std::string& path, const Lines& body)
         WriteLines(path, body);
         return;
     }
+    WriteHeaded(path, HeaderAsWritten(), body);
+}
+
+Lines TPageDetails::HeaderAsWritten() const
+{
     Lines output;
     output.reserve(Header.size() + 1);
     for (size_t i = 0; i < Header.size(); ++i) {
@@ -67,7 +72,7 @@ void TPageDetails::SaveToFile(const std::string& path, const Lines& body)
         marks += RowMarks[i];
     }
     SetKeyValue(output, "RowMarks", marks);
-    WriteHeaded(path, output, body);
+    return output;
 }
 
 int TPageDetails::GetRowMark(int line) const

@@ -27,6 +27,9 @@ public:
     std::string_view Marker() const override { return kPageMarker; }
     uint64_t MaxFileSize() const override { return kMaxPageFileSize; }
 
+    // The header lines a headed file is written with: Header with RowMarks put in.
+    Lines HeaderAsWritten() const;
+
     // The mark stored for body line `line`, or 0.
     int GetRowMark(int line) const;
     // Sets the mark of `line`, appending an entry when it has none.

@@ -114,7 +114,9 @@ TEST_F(ActivePageTest, SaveRebuildsTheHeadedFile)
     memo.AddRowMark(1, 10);  // a continuation row of line 0 marks nothing
     memo.Mark(4, 3);         // marks other than 10 and 11 are not stored
     memo.modified = true;
-    window.clips = {personal + "memo.txt", personal + "sub/deep.txt", "/data/plan.xls"};
+    active.RemoveClipFile(0);  // old.txt
+    for (const std::string& clip : {personal + "memo.txt", personal + "sub/deep.txt", std::string("/data/plan.xls")})
+        active.AddClipFile(clip);
 
     active.Save();
 
@@ -183,7 +185,7 @@ TEST_F(ActivePageTest, PlainFileStaysPlain)
 
     memo.lines.push_back("fourth");
     memo.Mark(0, 10);
-    window.clips = {personal + "memo.txt"};
+    active.AddClipFile(personal + "memo.txt");
     active.Save();
     EXPECT_EQ(ReadRaw(PagePath()), Crlf({"Title=not a header", "second", "third", "fourth"}));
 }
@@ -361,6 +363,27 @@ TEST_F(ActivePageTest, BookAndSettingsFilesAreNeitherLoadedNorWritten)
     }
     EXPECT_EQ(ReadRaw(dir / "book/b.book"), bookBytes);
     EXPECT_EQ(ReadRaw(personal + "Kavio.ini"), settings);
+}
+
+// Catches a save that trusts what it learnt at load for too long: the file untouched since is
+// written from the kept header, but once the library names it as a book file it is refused
+// although its stamp never changed.
+TEST_F(ActivePageTest, KeptFileStateServesOnlyWhileNothingChanged)
+{
+    WriteRaw(PagePath(), Crlf({kMarker, "Title=a", "Color=red", "[EOH]", "page text"}));
+    active.Load(page);
+    memo.lines = {"typed"};
+    active.Save();
+    memo.lines = {"typed again"};
+    active.Save();
+    EXPECT_EQ(ReadRaw(PagePath()),
+              Crlf({kMarker, "Title=" + "メモ"_sj, "Color=red", "Priority=2", "[EOH]", "typed again"}));
+
+    book.FileName = "page.memo";  // the open book's file is now this very file
+    const std::string before = ReadRaw(PagePath());
+    memo.lines = {"over the book"};
+    EXPECT_THROW(active.Save(), EKavioError);
+    EXPECT_EQ(ReadRaw(PagePath()), before);
 }
 
 }  // namespace

@@ -55,10 +55,7 @@ public:
     void SetDocumentStamp(const std::string&) override {}
     void RefreshStatus() override {}
     void DoChange(const void*) override {}
-    void ClipFilesClear() override { clips.clear(); }
-    void ClipFilesAdd(const std::string& path) override { clips.push_back(path); }
-    int ClipFilesCount() const override { return static_cast<int>(clips.size()); }
-    std::string ClipFileItem(int index) const override { return clips.at(static_cast<size_t>(index)); }
+    void ShowClipFiles(const std::vector<std::string>& paths) override { clips = paths; }
     void ShowPageTitle(const std::string&) override {}
     void UpdateClipListHeight() override {}
 };

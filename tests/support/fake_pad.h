@@ -103,10 +103,7 @@ public:
     int heightUpdates = 0;
     bool failShowTitle = false;
 
-    void ClipFilesClear() override { clips.clear(); }
-    void ClipFilesAdd(const std::string& path) override { clips.push_back(path); }
-    int ClipFilesCount() const override { return static_cast<int>(clips.size()); }
-    std::string ClipFileItem(int index) const override { return clips.at(static_cast<size_t>(index)); }
+    void ShowClipFiles(const std::vector<std::string>& paths) override { clips = paths; }
     void ShowPageTitle(const std::string& title) override
     {
         if (failShowTitle)
