@@ -374,7 +374,6 @@ public:
     std::string SelToken() const override { return {}; }
     std::string FindString() const override { return {}; }
     void SetFindString(const std::string&) override {}
-    void MemoPadChange() override {}
     int BookCount() const override { return 0; }
     void ReloadBook() override {}
     void ReloadPage() override {}

@@ -41,6 +41,7 @@ public:
     std::string Text() const override { return m_text; }
     void SetText(const std::string& text) override
     {
+        ++changes;
         m_text = text;
         m_start = m_length = 0;
     }
@@ -48,6 +49,7 @@ public:
     std::string SelText() const override { return m_text.substr(size_t(m_start), size_t(m_length)); }
     void ReplaceSelection(const std::string& text) override
     {
+        ++changes;
         m_text.replace(size_t(m_start), size_t(m_length), text);
         m_start += static_cast<long>(text.size());
         m_length = 0;
@@ -69,7 +71,6 @@ public:
     }
     std::string FindString() const override { return m_find; }
     void SetFindString(const std::string& text) override { m_find = text; }
-    void MemoPadChange() override { ++changes; }
     int BookCount() const override { return 3; }
     void ReloadBook() override {}
     void ReloadPage() override {}

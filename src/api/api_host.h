@@ -24,12 +24,15 @@ public:
     // Text() as a reply carries it, each line break a single CR (ToWireText); a host that keeps
     // the lines builds it from them in one pass.
     virtual std::string WireText() const { return ToWireText(Text()); }
+    // Replaces the whole text as one edit, written to the page as the user's edits are (the title
+    // rule included). Throws when the text could not be written; it then stays in the memo pad.
     virtual void SetText(const std::string& text) = 0;
     // Length of Text() in bytes; kept up to date by the editor, so reading it is cheap.
     virtual long TextLength() const = 0;
 
     virtual std::string SelText() const = 0;
-    // Replaces the selection by `text`, or inserts it at the caret when nothing is selected.
+    // Replaces the selection by `text`, or inserts it at the caret when nothing is selected; one
+    // edit, written as SetText's.
     virtual void ReplaceSelection(const std::string& text) = 0;
     // Selection start (the caret when nothing is selected) and length (0 when nothing is).
     virtual long SelStart() const = 0;
@@ -43,10 +46,6 @@ public:
     // The editor's find string (the highlight string).
     virtual std::string FindString() const = 0;
     virtual void SetFindString(const std::string& text) = 0;
-
-    // The memo pad's change handler, run as if the user had edited the text: the title rule
-    // runs and the page file is written.
-    virtual void MemoPadChange() = 0;
 
     virtual int BookCount() const = 0;
     // Reopens the open book (pages added or removed on disk appear).

@@ -88,7 +88,6 @@ std::string TKavioAPI::GetText(std::string)
 std::string TKavioAPI::SetText(std::string argument)
 {
     m_host.SetText(FromWireText(std::move(argument)));
-    m_host.MemoPadChange();
     return std::string(kApiSuccess);
 }
 
@@ -100,7 +99,6 @@ std::string TKavioAPI::GetSelText(std::string)
 std::string TKavioAPI::SetSelText(std::string argument)
 {
     m_host.ReplaceSelection(FromWireText(std::move(argument)));
-    m_host.MemoPadChange();
     return std::string(kApiSuccess);
 }
 

@@ -327,7 +327,7 @@ QWidget* TKavioForm::BuildPadPanel()
     m_vSplitter->SetNeighbour(ClipFileList);
 
     connect(MemoPad, &TEditorExMain::changed, this, [this](const void*) {
-        if (!m_created || m_destroyed || m_padEditFromApi)
+        if (!m_created || m_destroyed)
             return;
         const QScopedValueRollback<bool> inChange(m_inPadChange, true);
         Safely([this] {

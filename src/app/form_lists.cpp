@@ -4,6 +4,7 @@
 #include "app/kavio_form.h"
 
 #include "app/outside_changes.h"
+#include "app/unsaved_text.h"
 
 #include "base/file_system.h"
 #include "base/shortcut_text.h"
@@ -98,6 +99,30 @@ void TKavioForm::ConnectListEvents()
 }
 
 // The open book's file: page order and the selected page as its last index.
+void TKavioForm::ReloadOpenBook()
+{
+    TBookData* book = m_pageList->Book();
+    if (!book)
+        return;
+    try {
+        LoadBookInPageList(*book);
+    } catch (const EOutsideTrustedFolders&) {
+        // Its file was replaced by a link to elsewhere meanwhile: nothing of it stays shown.
+        for (int i = 0; i < m_bookList->Count(); ++i)
+            if (&m_bookList->Books(i) == book)
+                ShowRefusedBook(i);
+        throw;
+    }
+}
+
+void TKavioForm::ReloadActivePage()
+{
+    if (!m_unsaved->StatusText().isEmpty())
+        throw EKavioError(m_unsaved->StatusText().toStdString());
+    if (m_activePage->Page)
+        m_activePage->Load(*m_activePage->Page, TPageLoad::Reread);
+}
+
 void TKavioForm::SaveOpenBook()
 {
     if (m_pageList->Book())

@@ -5,6 +5,8 @@
 #include "app/kavio_form.h"
 
 #include "api/api_server.h"
+#include "app/api_adapter.h"
+#include "app/tool_controller.h"
 #include "app/first_frame.h"
 #include "app/outside_changes.h"
 #include "app/unsaved_text.h"
@@ -66,7 +68,9 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     BuildMenus();
     BuildToolPanel();
     CreatePresence(std::move(hotkeys));
-    m_apiServer = new TApiServer(*this, this);
+    m_api = std::make_unique<TApiAdapter>(*this);
+    m_tools = std::make_unique<TToolController>(*this);
+    m_apiServer = new TApiServer(*m_api, this);
     // A port that cannot be opened does not hold the window up either (it is found at start).
     connect(m_apiServer, &TApiServer::listenFailed, this, [this](const QString& message) {
         m_firstFrame->Defer([this, message] { ShowErrorNotice(message, this, QStringLiteral("api-port"), help::kApi); });
@@ -87,6 +91,11 @@ TKavioForm::~TKavioForm()
     m_pageList = nullptr;
     m_bookList = nullptr;
     m_notebook.reset();
+}
+
+ApiHost& TKavioForm::Api() const
+{
+    return *m_api;
 }
 
 bool TKavioForm::FormCreate(const SystemEnvironment& env)

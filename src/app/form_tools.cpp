@@ -1,7 +1,10 @@
-// The user's tools: the tools menu built from the settings file, running a tool on the page
-// (waiting, capturing its output, reloading afterwards), and the tool settings command.
+// The user's tools as the window shows them: the tools menu built from the settings file, a run
+// (TToolController) with the window held meanwhile and its output inserted afterwards, the tool
+// settings command, and what the tool macros read of the window.
 
 #include "app/kavio_form.h"
+
+#include "app/tool_controller.h"
 
 #include "base/codepage.h"
 #include "base/error.h"
@@ -15,7 +18,6 @@
 #include "storage/active_page.h"
 #include "storage/book_list.h"
 #include "storage/page_list.h"
-#include "tools/process_runner.h"
 #include "tools/tool_entry.h"
 #include "tools/tool_expansion.h"
 
@@ -23,15 +25,6 @@
 #include <QMenu>
 
 namespace kavio::qt {
-namespace {
-
-std::string StartFailure(const TToolLaunch& launch)
-{
-    return "ツールを起動できませんでした。\n" + cp932::ToUtf8(launch.CommandLine());
-}
-
-}  // namespace
-
 void TKavioForm::CreateToolActions()
 {
     AddAction(QStringLiteral("ToolSettings"), QStringLiteral("ツールの設定(&T)..."),
@@ -74,7 +67,7 @@ QList<QAction*> TKavioForm::ToolMenuItems() const
 void TKavioForm::RunTool(const std::string& hint)
 {
     // A failing expansion ends the launch before anything has started.
-    const TToolLaunch launch = PrepareToolLaunch(TToolEntry::FromHint(hint), *this);
+    const TToolLaunch launch = m_tools->Prepare(hint);
     // Output for the page needs a page to take it, before the tool runs.
     if (launch.Mode() == TToolRunMode::Capture)
         RequireEditablePage();
@@ -95,28 +88,14 @@ void TKavioForm::RunTool(const std::string& hint)
         }
     } restore{this, topMost};
 
-    switch (launch.Mode()) {
-    case TToolRunMode::Capture: {
-        TCUIRedirect runner;
-        std::string output;
-        runner.RunToString(launch.Program, launch.Arguments, output);
-        // The output is text for the page: in the code page, or UTF-8 from a program here.
-        MemoPad->SetSelTextCp(ToCp(DecodeToolOutput(output)));
-        break;
-    }
-    case TToolRunMode::Wait:
-        if (!StartProcess(launch.Program, launch.Arguments, {}, TStartWait::swPoll))
-            throw EKavioError(StartFailure(launch));
-        break;
-    case TToolRunMode::Detached:
-        if (!StartProcess(launch.Program, launch.Arguments))
-            throw EKavioError(StartFailure(launch));
-        return;
-    }
-    if (launch.ReloadPage())
-        ReloadPage();
-    if (launch.ReloadBook())
-        ReloadBook();
+    const TToolOutcome outcome = m_tools->Run(launch);
+    // An ordinary edit: it can be undone and is written through the change handler.
+    if (outcome.Insert)
+        MemoPad->SetSelTextCp(*outcome.Insert);
+    if (outcome.ReloadPage)
+        ReloadActivePage();
+    if (outcome.ReloadBook)
+        ReloadOpenBook();
 }
 
 void TKavioForm::ToolSettingsExecute()
@@ -161,7 +140,10 @@ std::string TKavioForm::SelectedText() const
 
 std::string TKavioForm::TokenAtCaret() const
 {
-    return SelToken();
+    int line = 0;
+    int index = 0;
+    MemoPad->getCursorPosition(&line, &index);
+    return ToCp(MemoPad->wordAtLineIndex(line, index));
 }
 
 int TKavioForm::CaretLine() const

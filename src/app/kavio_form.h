@@ -46,6 +46,8 @@ struct TLoadProblem;
 
 namespace kavio::qt {
 
+class TApiAdapter;
+class TToolController;
 class TApiServer;
 class TBevelLabel;
 class TBorderdPanel;
@@ -72,24 +74,23 @@ class TWindowActivity;
 class TTrayIcon;
 
 // The main window: a borderless frame with its own title strip, the page list or the book list
-// on the left, the memo pad with the clipped files under it, and a status bar. It owns the
-// library, the open book's page list, the active page, the API server and the event sounds for
-// the whole run; every keystroke in the memo pad is written to the page file at once.
+// on the left, the memo pad with the clipped files under it, and a status bar. It shows the
+// notebook (TNotebook: the library, the open book's page list and the active page, with the page
+// and book commands) and turns the user's commands into the notebook's; every keystroke in the
+// memo pad is written to the page file at once. Beside it stand the rooms of their own it
+// creates: the API's view of it (TApiAdapter), the tool runs (TToolController), the changes
+// other programs make (TOutsideChanges) and the text that could not be written (TUnsavedText).
 //
-// The code is split by concern: start-up and shut-down (form_startup.cpp), the widgets
-// (form_layout.cpp), the active page and status line (form_active_page.cpp), the lists, titles
-// and opening books (form_lists.cpp), settings and scheme (form_settings.cpp), the commands and
-// their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
-// (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools (form_tools.cpp), the
-// tool panel (form_toolpanel.cpp), window behaviour with the tray icon and the global hotkeys
-// (form_window.cpp), the preferences and editor settings commands (form_preferences.cpp) and
-// the API's view of the window (form_api.cpp).
-class TKavioForm : public QWidget, public MainWindowPort, public ApiHost, public ToolContextPort {
+// The window's own code is split by concern: start-up and shut-down (form_startup.cpp), the
+// widgets (form_layout.cpp), the active page and status line (form_active_page.cpp), the lists,
+// titles and opening books (form_lists.cpp), settings and scheme (form_settings.cpp), the
+// commands and their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
+// (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools menu
+// (form_tools.cpp), the tool panel (form_toolpanel.cpp), window behaviour with the tray icon
+// and the global hotkeys (form_window.cpp) and the preferences and editor settings commands
+// (form_preferences.cpp).
+class TKavioForm : public QWidget, public MainWindowPort, public ToolContextPort {
     Q_OBJECT
-    // Follows changes other programs make to the open files (outside_changes.cpp).
-    friend class TOutsideChanges;
-    // Keeps text that could not be written (unsaved_text.cpp).
-    friend class TUnsavedText;
 
 public:
     // `sound` plays the event sounds; null for the desktop's sound library. `hotkeys` takes the
@@ -112,6 +113,10 @@ public:
     // steps run as for the exit command.
     void ShutDownNow();
     bool Initialized() const { return m_initialized; }
+    // The shut-down steps have run: nothing is shown or written any more.
+    bool Destroyed() const { return m_destroyed; }
+    // Whether the library is there: false before start-up read it, or when it could not.
+    bool HasNotebook() const { return m_notebook != nullptr; }
     // Whether the window starts hidden (the settings ask to start minimised).
     bool StartHidden() const { return m_startHidden; }
     // Shows the window as start-up left it: shown, minimised to its task-bar button, or hidden
@@ -162,12 +167,14 @@ public:
     QList<QAction*> Actions() const { return m_actions.values(); }
 
     // The active page and autosave.
-    // The memo pad's change handler (also the API's): the title rule, then the page is written.
-    void MemoPadChange() override;
+    // The memo pad's change handler: the title rule, then the page is written.
+    void MemoPadChange();
     void SaveActivePage();
     // Whether what is typed into the memo pad reaches a page file: a page is active, shown and
     // not read-only. While it is not, no command, tool or API request edits the pad.
     bool PageEditable() const;
+    // Throws the reason when the pad cannot be edited now.
+    void RequireEditablePage() const;
     // The reason the pad cannot be edited, as the status line shows it; empty while it can.
     QString PadStateReason() const { return m_padReason; }
     // What the status line shows when no hint is under the mouse: that typed text is not saved,
@@ -181,6 +188,16 @@ public:
     void MemoPadDropFiles(const QStringList& files);
     void PageListDropFiles(const QStringList& files);
     void ExportText(const std::string& path);
+
+    // The page selected in the page list, or -1.
+    int SelectedPage() const;
+    // Opens `book` in the page list; the selection of the book before stays out of its file.
+    void LoadBookInPageList(TBookData& book);
+    // Opens the book selected in the book list unless it is the open one.
+    void cBookListChangeIndex();
+    // While the library is read again the page list opens no book: the reading selects the
+    // book to open when it is done.
+    void SetReloadingLibrary(bool reloading) { m_reloadingLibrary = reloading; }
 
     // Page and book commands that take an argument.
     void MovePageToBook(int book);
@@ -252,26 +269,14 @@ public:
     void ShowPageTitle(const std::string& title) override;
     void UpdateClipListHeight() override;
 
-    // ApiHost.
-    std::string AppDir() const override;
-    std::string PersonalDir() const override;
-    std::string Text() const override;
-    std::string WireText() const override;
-    void SetText(const std::string& text) override;
-    long TextLength() const override;
-    std::string SelText() const override;
-    void ReplaceSelection(const std::string& text) override;
-    long SelStart() const override;
-    long SelLength() const override;
-    void SetSelection(long start, long length) override;
-    std::string SelToken() const override;
-    std::string FindString() const override;
-    void SetFindString(const std::string& text) override;
-    int BookCount() const override;
-    void ReloadBook() override;
-    void ReloadPage() override;
-    void ShowInformation(const std::string& text, std::function<void()> closed) override;
-    bool InformationShown() const override { return m_apiBoxOpen; }
+    // The window as the text API sees it.
+    ApiHost& Api() const;
+    // Reads the open book again (pages added or removed on disk appear); a book whose file now
+    // lies outside the trusted folders is shown refused and the error thrown.
+    void ReloadOpenBook();
+    // Reads the active page again from its file (nothing without one); refused while its text
+    // could not be written, which a new reading would lose.
+    void ReloadActivePage();
 
     // ToolContextPort.
     std::optional<std::string> SelectedPagePath() const override;
@@ -322,7 +327,6 @@ private:
     void MaximizewindowExecute();
     void UpdateHint(const QString& hint);
     // form_pages.cpp
-    int SelectedPage() const;
     void RemovePageExecute();
     void SetTitleExecute();
     void MovePageExecute(int step);
@@ -378,8 +382,6 @@ private:
     enum class TPadState { Editable, ReadOnly, Hidden };
     void SetPadState(TPadState state, const QString& reason = QString());
     void ShowUnreadablePage(const TPageData& page, const std::string& path, const QString& reason);
-    // Throws the reason when the pad cannot be edited now.
-    void RequireEditablePage() const;
     // SaveActivePage without the keeping of text that could not be written: where the text went.
     enum class TPageWrite { Written, Later, Declined };
     TPageWrite WriteActivePage();
@@ -389,9 +391,6 @@ private:
     void AppEventsIdle();
     // form_lists.cpp
     void ConnectListEvents();
-    void cBookListChangeIndex();
-    // Opens `book` in the page list; the selection of the book before stays out of its file.
-    void LoadBookInPageList(TBookData& book);
     // A book outside the trusted folders: nothing of it is shown, and the user may choose to
     // trust its folder on this machine.
     void ShowRefusedBook(int index);
@@ -439,6 +438,8 @@ private:
     TBookList* m_bookList = nullptr;
     TPageList* m_pageList = nullptr;
     TActivePage* m_activePage = nullptr;
+    std::unique_ptr<TApiAdapter> m_api;
+    std::unique_ptr<TToolController> m_tools;
     TApiServer* m_apiServer = nullptr;
     TSizeRec* m_sizeRec = nullptr;
     TWinShader* m_shader = nullptr;
@@ -498,8 +499,6 @@ private:
     bool m_problemsQueued = false;
     bool m_shuttingDown = false;
     bool m_portReported = false;  // an unusable API port is reported once a run
-    bool m_padEditFromApi = false;  // the API edits the pad and runs the change handler itself
-    bool m_apiBoxOpen = false;      // Echo's box is open
     int m_listState = 0;
     bool m_initialized = false;
     bool m_destroyed = false;

@@ -34,34 +34,35 @@ TOutsideChanges::TOutsideChanges(TKavioForm& form)
 void TOutsideChanges::SetSameTimeSeconds(double seconds)
 {
     m_sameTimeSeconds = seconds;
-    m_form.m_bookList->SetSameTimeSeconds(seconds);
-    m_form.m_pageList->SetSameTimeSeconds(seconds);
+    m_form.BookList().SetSameTimeSeconds(seconds);
+    m_form.PageList().SetSameTimeSeconds(seconds);
 }
 
 void TOutsideChanges::Rewatch()
 {
     std::vector<std::string> paths;
-    if (m_form.m_bookList)
-        paths.push_back(m_form.m_bookList->ListFileName());
-    if (m_form.m_pageList && m_form.m_pageList->Book())
-        paths.push_back(m_form.m_pageList->SyncedPath());
-    if (m_form.m_activePage && m_form.m_activePage->Page)
-        paths.push_back(m_form.m_pageList->GetFullPath(m_form.m_activePage->Page->FileName));
+    if (m_form.HasNotebook()) {
+        paths.push_back(m_form.BookList().ListFileName());
+        if (m_form.PageList().Book())
+            paths.push_back(m_form.PageList().SyncedPath());
+        if (m_form.ActivePage().Page)
+            paths.push_back(m_form.PageList().GetFullPath(m_form.ActivePage().Page->FileName));
+    }
     m_watch->Watch(paths);
 }
 
 void TOutsideChanges::fileChanged(const std::string& path)
 {
-    if (m_form.m_destroyed || !m_form.m_bookList)
+    if (m_form.Destroyed() || !m_form.HasNotebook())
         return;
     // A folder's change reaches every watched file in it: a copy a synchronisation engine left
     // beside the book or the list comes this way too.
-    if (path == m_form.m_bookList->ListFileName()) {
-        if (m_form.m_bookList->ChangedOutside() || !ConflictCopies(path).empty())
+    if (path == m_form.BookList().ListFileName()) {
+        if (m_form.BookList().ChangedOutside() || !ConflictCopies(path).empty())
             LibraryJoined();
         return;
     }
-    TPageList& pages = *m_form.m_pageList;
+    TPageList& pages = m_form.PageList();
     if (pages.Book() && path == pages.SyncedPath()) {
         // A book file removed elsewhere is not read (that would make it anew, empty): the
         // library's change says whether the book was removed.
@@ -71,7 +72,7 @@ void TOutsideChanges::fileChanged(const std::string& path)
             BookJoined();
         return;
     }
-    TActivePage& active = *m_form.m_activePage;
+    TActivePage& active = m_form.ActivePage();
     if (!active.Page || path != pages.GetFullPath(active.Page->FileName) || ConflictPending() ||
         active.Loading || !active.ChangedOutside() || !fs::FileExists(path))
         return;
@@ -79,7 +80,7 @@ void TOutsideChanges::fileChanged(const std::string& path)
     // same time, not on top of ours: a synchronisation engine may even have replaced ours with
     // it. Both are kept then, as they are when text typed here is not saved yet; otherwise it
     // is simply the newer page.
-    if (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.m_unsaved->PagePath() == path)
+    if (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.UnsavedText().PagePath() == path)
         PageConflict();
     else
         reloadPageInPlace();
@@ -94,11 +95,11 @@ void TOutsideChanges::reloadPageInPlace()
     int index = 0;
     pad.getCursorPosition(&line, &index);
     const int first = pad.firstVisibleLine();
-    TPageData& page = *m_form.m_activePage->Page;
-    m_form.m_activePage->Load(page, TPageLoad::Reread);
+    TPageData& page = *m_form.ActivePage().Page;
+    m_form.ActivePage().Load(page, TPageLoad::Reread);
     // The other machine may have given the page another title or priority.
     TPageDetails details;
-    const std::string path = m_form.m_pageList->GetFullPath(page.FileName);
+    const std::string path = m_form.PageList().GetFullPath(page.FileName);
     if (details.LoadHeader(path) && details.Kind == fkHeaded) {
         const std::string title = GetKeyValue(details.Header, "Title");
         page.Priority = static_cast<uint8_t>(ParseInteger(GetKeyValue(details.Header, "Priority"), page.Priority) & 0xFF);
@@ -116,13 +117,13 @@ void TOutsideChanges::reloadPageInPlace()
 
 TOutsideChanges::TKeptPage TOutsideChanges::ActivePageNow() const
 {
-    const TPageData& page = *m_form.m_activePage->Page;
-    return {m_form.m_pageList->GetFullPath(page.FileName), page.Title, page.Priority, m_form.MemoPad->TextCp()};
+    const TPageData& page = *m_form.ActivePage().Page;
+    return {m_form.PageList().GetFullPath(page.FileName), page.Title, page.Priority, m_form.MemoPad->TextCp()};
 }
 
 TOutsideChanges::TKeptPage TOutsideChanges::ConflictPageNow() const
 {
-    const TPageList& pages = *m_form.m_pageList;
+    const TPageList& pages = m_form.PageList();
     return {pages.Book() ? pages.GetFullPath(m_conflictFile) : std::string(), m_conflictTitle, 3, m_conflictText};
 }
 
@@ -130,7 +131,7 @@ void TOutsideChanges::PageConflict(TWhen when)
 {
     if (ConflictPending())
         return;
-    TPageData* page = m_form.m_activePage->Page;
+    TPageData* page = m_form.ActivePage().Page;
     if (!page)
         return;
     // Taken now: a book or library read back before the new page is made shows the page from
@@ -147,7 +148,7 @@ void TOutsideChanges::PageConflict(TWhen when)
 
 void TOutsideChanges::KeepInFirstBook(TWhen when)
 {
-    if (ConflictPending() || !m_form.m_activePage->Page)
+    if (ConflictPending() || !m_form.ActivePage().Page)
         return;
     m_pending = TPending::FirstBook;
     m_kept = ActivePageNow();
@@ -161,6 +162,12 @@ void TOutsideChanges::KeepInFirstBook(TWhen when)
 
 // What waited for the pad's change notification to end. A failure leaves the text with
 // TUnsavedText: the pad still shows it, as no page was made.
+void TOutsideChanges::FinishPending()
+{
+    if (ConflictPending())
+        runPending();
+}
+
 void TOutsideChanges::runPending()
 {
     const TPending pending = m_pending;
@@ -175,8 +182,8 @@ void TOutsideChanges::runPending()
         }
     } catch (const std::exception& e) {
         m_pending = TPending::None;
-        if (!m_form.m_destroyed && !kept.Path.empty())
-            m_form.m_unsaved->Failed(kept.Path, kept.Title, kept.Priority, QString::fromUtf8(e.what()));
+        if (!m_form.Destroyed() && !kept.Path.empty())
+            m_form.UnsavedText().Failed(kept.Path, kept.Title, kept.Priority, QString::fromUtf8(e.what()));
         ShowErrorBox(QString::fromUtf8(e.what()), &m_form);
     }
 }
@@ -187,26 +194,26 @@ void TOutsideChanges::keepBothVersions()
 {
     m_pending = TPending::None;
     const std::string text = std::exchange(m_conflictText, {});
-    if (m_form.m_destroyed || !m_form.m_pageList->Book())
+    if (m_form.Destroyed() || !m_form.PageList().Book())
         return;
-    TPageList& pages = *m_form.m_pageList;
+    TPageList& pages = m_form.PageList();
     int index = -1;
     for (int i = 0; i < pages.Count() && index < 0; ++i)
         if (pages.GetFileName(i) == m_conflictFile)
             index = i;
     const std::string title = m_conflictTitle + cp932::FromUtf8("（競合）").bytes;
-    m_form.m_playSound->Play("OnNewPage");
-    m_form.m_playSound->SkipNext = true;
+    m_form.PlaySound().Play("OnNewPage");
+    m_form.PlaySound().SkipNext = true;
     // The new page comes after this one (last when the page left the book meanwhile); the page
     // list's notifications then show this page again, read from its file.
     try {
         pages.NewPage(text, index < 0 ? -1 : index + 1, title);
     } catch (...) {
-        m_form.m_playSound->SkipNext = false;
+        m_form.PlaySound().SkipNext = false;
         throw;
     }
-    m_form.m_playSound->SkipNext = false;
-    m_form.m_unsaved->Saved();
+    m_form.PlaySound().SkipNext = false;
+    m_form.UnsavedText().Saved();
     m_form.HintLabel->setText(QStringLiteral("ほかのプログラムがこのページを書き換えたため、ここで入力した内容は「%1」に保存しました。")
                                   .arg(FromCp(title)));
     Rewatch();
@@ -214,9 +221,9 @@ void TOutsideChanges::keepBothVersions()
 
 void TOutsideChanges::keepInFirstBook(const TKeptPage& page)
 {
-    TBookList& books = *m_form.m_bookList;
-    TPageList& open = *m_form.m_pageList;
-    if (m_form.m_destroyed || books.Count() == 0)
+    TBookList& books = m_form.BookList();
+    TPageList& open = m_form.PageList();
+    if (m_form.Destroyed() || books.Count() == 0)
         return;
     TBookData& first = books.Books(0);
     std::unique_ptr<TPageList> other;
@@ -246,8 +253,8 @@ void TOutsideChanges::keepInFirstBook(const TKeptPage& page)
         // The removed book is let go: opening the first book must not write its file anew.
         open.SetBook(nullptr);
     }
-    if (m_form.m_unsaved->PagePath() == page.Path)
-        m_form.m_unsaved->Saved();
+    if (m_form.UnsavedText().PagePath() == page.Path)
+        m_form.UnsavedText().Saved();
     m_form.cBookList->SetItemIndex(0);
     m_form.cBookListChangeIndex();
     m_form.cPageList->SetItemIndex(index);
@@ -278,9 +285,9 @@ void TOutsideChanges::LibraryJoined()
 void TOutsideChanges::reloadBook()
 {
     m_bookQueued = false;
-    TPageList& pages = *m_form.m_pageList;
+    TPageList& pages = m_form.PageList();
     TBookData* book = pages.Book();
-    if (!book || m_form.m_destroyed)
+    if (!book || m_form.Destroyed())
         return;
     const int selected = m_form.SelectedPage();
     const std::string name = selected >= 0 ? pages.GetFileName(selected) : std::string();
@@ -295,31 +302,31 @@ void TOutsideChanges::reloadBook()
 void TOutsideChanges::reloadLibrary()
 {
     m_libraryQueued = false;
-    TBookList& books = *m_form.m_bookList;
-    if (m_form.m_destroyed)
+    TBookList& books = m_form.BookList();
+    if (m_form.Destroyed())
         return;
-    const TBookData* open = m_form.m_pageList->Book();
+    const TBookData* open = m_form.PageList().Book();
     const std::string name = open ? open->FileName : std::string();
     // A page written here within the same few seconds (or with text not saved yet) was written
     // without the other side knowing: if its book was removed there, the page stays, in the
     // first book.
     std::optional<TKeptPage> writing;
-    const TActivePage& active = *m_form.m_activePage;
+    const TActivePage& active = m_form.ActivePage();
     if (open && active.Page && !active.Loading &&
-        (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.m_unsaved->Pending()))
+        (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.UnsavedText().Pending()))
         writing = ActivePageNow();
-    m_form.m_reloadingLibrary = true;
+    m_form.SetReloadingLibrary(true);
     try {
         // Written first: joins this side's changes with the other's (see reloadBook).
         books.JoinConflictCopies();
         books.Save();
         books.Reload();
     } catch (...) {
-        m_form.m_reloadingLibrary = false;
+        m_form.SetReloadingLibrary(false);
         throw;
     }
-    if (writing && open && !m_form.m_pageList->Book()) {
-        m_form.m_reloadingLibrary = false;
+    if (writing && open && !m_form.PageList().Book()) {
+        m_form.SetReloadingLibrary(false);
         keepInFirstBook(*writing);
         return;
     }
@@ -328,7 +335,7 @@ void TOutsideChanges::reloadLibrary()
         if (books.GetFileName(i) == name)
             index = i;
     m_form.cBookList->SetItemIndex(std::min(index, books.Count() - 1));
-    m_form.m_reloadingLibrary = false;
+    m_form.SetReloadingLibrary(false);
     // Opens the selected book unless it is the open one.
     m_form.cBookListChangeIndex();
     Rewatch();
@@ -339,7 +346,7 @@ void TOutsideChanges::OpenConflictFiles()
     const int index = m_form.SelectedPage();
     if (index < 0)
         return;
-    TPageList& pages = *m_form.m_pageList;
+    TPageList& pages = m_form.PageList();
     TPageData& page = pages.Pages(index);
     const std::vector<std::string> files = std::exchange(page.ConflictFiles, {});
     const std::string title = page.Title + cp932::FromUtf8("（競合ファイル）").bytes;

@@ -39,6 +39,9 @@ public:
     // text becomes a page of the first book, which is opened with it.
     void KeepInFirstBook(TWhen when);
     bool ConflictPending() const { return m_pending != TPending::None; }
+    // Does now what PageConflict or KeepInFirstBook left for soon (a failure is shown and the
+    // text kept as unsaved).
+    void FinishPending();
     // The lists joined a change from elsewhere on writing: read them back (soon).
     void BookJoined();
     void LibraryJoined();

@@ -126,7 +126,7 @@ bool TUnsavedText::RetryNow()
         return true;
     if (!m_inPad)
         return false;
-    TActivePage& active = *m_form.m_activePage;
+    TActivePage& active = m_form.ActivePage();
     // The list's notifications may have let go of the page record meanwhile (the page is shown
     // all the same): a record of its own, by full path, writes the same file.
     TPageData record;
@@ -265,8 +265,8 @@ void TUnsavedText::ReportRecovered()
     const QString text = QStringLiteral("前回の終了時にページファイルへ保存できなかった内容を、次のファイルに書き出しました。"
                                         "「テキストファイルの取り込み」で新しいページとして取り込めます。\n") +
                          shown;
-    m_form.m_firstFrame->Defer([this, text] {
-        if (!m_form.m_destroyed)
+    m_form.AfterFirstFrame([this, text] {
+        if (!m_form.Destroyed())
             ShowErrorNotice(text, &m_form, QStringLiteral("recovered"));
     });
 }

@@ -20,7 +20,7 @@ public:
     std::string findString;
     int bookCount = 0;
 
-    int changes = 0;
+    int changes = 0;  // edits, each written as the window writes one
     int bookReloads = 0;
     int pageReloads = 0;
     std::vector<std::string> shown;
@@ -34,6 +34,7 @@ public:
     std::string Text() const override { return text; }
     void SetText(const std::string& t) override
     {
+        ++changes;
         text = t;
         selStart = selLength = 0;
     }
@@ -41,6 +42,7 @@ public:
     std::string SelText() const override { return text.substr(selStart, selLength); }
     void ReplaceSelection(const std::string& t) override
     {
+        ++changes;
         text.replace(selStart, selLength, t);
         selStart += static_cast<long>(t.size());
         selLength = 0;
@@ -55,7 +57,6 @@ public:
     std::string SelToken() const override { return token; }
     std::string FindString() const override { return findString; }
     void SetFindString(const std::string& t) override { findString = t; }
-    void MemoPadChange() override { ++changes; }
     int BookCount() const override { return bookCount; }
     void ReloadBook() override { ++bookReloads; }
     void ReloadPage() override { ++pageReloads; }

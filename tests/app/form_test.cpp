@@ -90,7 +90,7 @@ private slots:
         m_form->MemoPad->undo();
         QCOMPARE(BodyOf(PagePath(1)), Lines{});
 
-        m_form->ReloadPage();
+        m_form->Api().ReloadPage();
         QVERIFY(!m_form->MemoPad->isUndoAvailable());
     }
 
@@ -177,7 +177,7 @@ private slots:
         // Two bytes for あ, one for a, CR LF after each line.
         QCOMPARE(m_form->LengthInfo->text(), QStringLiteral("    9文字"));
         QCOMPARE(m_form->CaretInfo->text(), QStringLiteral("  1:  3"));
-        QCOMPARE(m_form->TextLength(), 7L);
+        QCOMPARE(m_form->Api().TextLength(), 7L);
 
         QCOMPARE(TKavioForm::ClockText(QTime(0, 5)), QStringLiteral("AM 12:05"));
         QCOMPARE(TKavioForm::ClockText(QTime(9, 7)), QStringLiteral("AM 9:07"));

@@ -205,7 +205,7 @@ private slots:
         Start();
         Type("base");
         WriteRaw(PagePath(0), PageBytes("t", "theirs"));
-        TKavioAPI api(*m_form);
+        TKavioAPI api(m_form->Api());
         QCOMPARE(api.Call("SetText", Sj("from a client")).value_or(""), std::string("Successed"));
         const std::string book = Personal() + m_form->BookList().GetFileName(0);
         QCOMPARE(ListedWithBody(Personal(), book, Lines{"from a client"}), 1);
@@ -286,7 +286,7 @@ private slots:
         const std::string stem = page.substr(0, page.size() - 5);
         const std::string copy = stem + ".sync-conflict-20261212-101500-ABCDEFG.memo";
         WriteRaw(copy, PageBytes("t", "the other machine's"));
-        m_form->ReloadBook();
+        m_form->ReloadOpenBook();
         QCOMPARE(Pages().Pages(0).ConflictFiles.size(), size_t(1));
         m_form->cPageList->SetItemIndex(0);
         m_form->RunIdle();

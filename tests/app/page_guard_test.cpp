@@ -13,6 +13,7 @@
 #include "support/small_disk.h"
 
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 #include <sys/mount.h>
@@ -42,8 +43,8 @@ private slots:
         m_form->cPageList->SetItemIndex(1);
         QVERIFY(m_form->MemoPad->isHidden());
 
-        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText(Sj("from a client")));
-        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->ReplaceSelection(Sj("from a client")));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->Api().SetText(Sj("from a client")));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->Api().ReplaceSelection(Sj("from a client")));
         QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->RunTool("/bin/echo|tool output #WAIT #REDIR"));
         m_form->RunIdle();
         for (const char* name : {"Paste", "Undo", "InsertDate", "SetToggleMark", "AppendNewLine"})
@@ -90,7 +91,7 @@ private slots:
             QCOMPARE(m_form->MemoPad->GetLines().front(), std::string("; Kavio Page File"));
 
         QTest::keyClicks(m_form->MemoPad, QStringLiteral("typed"));
-        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText("x"));
+        QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->Api().SetText("x"));
         QVERIFY(!m_form->MemoPad->TextCp().ends_with("typed"));
         if (kind == QLatin1String("header"))
             QCOMPARE(ReadRaw(path), before);
@@ -131,7 +132,7 @@ private slots:
         } else {
             QVERIFY(!kavio::test::Exists(path));
             QVERIFY(m_form->MemoPad->isReadOnly());
-            QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->SetText("x"));
+            QVERIFY_THROWS_EXCEPTION(EKavioError, m_form->Api().SetText("x"));
             QVERIFY(!kavio::test::Exists(path));
         }
         QCOMPARE(m_questions.size(), 1);
@@ -201,7 +202,7 @@ private slots:
         Start();
         static const char kOdd[] = "nul\0inside\rundefined \x81 \xFD\xFE\xFF end";
         const std::string odd(kOdd, sizeof kOdd - 1);
-        TKavioAPI api(*m_form);
+        TKavioAPI api(m_form->Api());
         QCOMPARE(api.Call("SetText", odd).value_or(""), std::string("Successed"));
         const Lines expected{std::string("nul\0inside", 10), "undefined \x81 \xFD\xFE\xFF end"};
         QCOMPARE(BodyOf(PagePath(0)), expected);
@@ -209,6 +210,38 @@ private slots:
         m_form->MemoPad->setCursorPosition(1, 0);
         Type("more ");
         QCOMPARE(BodyOf(PagePath(0)), (Lines{expected[0], "more " + expected[1]}));
+    }
+
+    // Catches a client's text written twice or answered as written when it was not: SetText and
+    // SetSelText are each one edit of the pad (one change notification, so one write), and on a
+    // full disk the client hears of the failure while the old page file stays.
+    void clientEditIsOneWriteAndItsFailureTheClients()
+    {
+        std::filesystem::create_directories(Personal());
+        SmallDisk disk(Personal());
+        if (!disk.Skipped().empty())
+            QSKIP(disk.Skipped().c_str());
+        Start();
+        TKavioAPI api(m_form->Api());
+        QSignalSpy changes(m_form->MemoPad, &TEditorExMain::changed);
+        QCOMPARE(api.Call("SetText", "first\rsecond").value_or(""), std::string("Successed"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(BodyOf(PagePath(0)), (Lines{"first", "second"}));
+        QCOMPARE(api.Call("SetSelText", "> ").value_or(""), std::string("Successed"));
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(BodyOf(PagePath(0)), (Lines{"> first", "second"}));
+
+        const std::string pageBytes = ReadRaw(PagePath(0));
+        disk.Fill();
+        QVERIFY_THROWS_EXCEPTION(EKavioError, api.Call("SetText", "on a full disk"));
+        QCOMPARE(ReadRaw(PagePath(0)), pageBytes);
+        m_errors.clear();
+
+        disk.FreeAll();
+        QCOMPARE(api.Call("SetText", "with room again").value_or(""), std::string("Successed"));
+        QCOMPARE(BodyOf(PagePath(0)), Lines{"with room again"});
+        m_errors.clear();
+        Stop();
     }
 
     // On a full disk a new page leaves the book, the list and the selection as they were and

@@ -70,7 +70,7 @@ private slots:
         Press("DoMakeNewPage");
         QCOMPARE(Pages().Count(), 2);
         QCOMPARE(BodyOf(PagePath(m_form->cPageList->ItemIndex())), Lines{"from the clipboard"});
-        m_form->SetSelection(m_form->TextLength(), 0);
+        m_form->Api().SetSelection(m_form->Api().TextLength(), 0);
         Press("DoPasteNewLine");
         QCOMPARE(BodyOf(PagePath(m_form->cPageList->ItemIndex())), (Lines{"from the clipboard", "from the clipboard"}));
 

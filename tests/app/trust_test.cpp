@@ -80,7 +80,7 @@ private slots:
         QVERIFY(!m_form->PageEditable());
         QVERIFY(m_form->PadStateReason().contains(FromCp(secret.Path())));
         QVERIFY(m_form->MemoPad->TextCp().find("private") == std::string::npos);
-        TKavioAPI api(*m_form);
+        TKavioAPI api(m_form->Api());
         QVERIFY(api.Call("GetText", "").value_or("").find("private") == std::string::npos);
         QVERIFY_THROWS_EXCEPTION(EKavioError, api.Call("SetText", "over it"));
         QTest::keyClicks(m_form->MemoPad, QStringLiteral("typed"));
@@ -237,7 +237,7 @@ private slots:
         const std::string book = BookFile();
         std::filesystem::remove(book);
         std::filesystem::create_symlink(theirs.Path(), book);
-        TKavioAPI api(*m_form);
+        TKavioAPI api(m_form->Api());
         QVERIFY_THROWS_EXCEPTION(EKavioError, api.Call("ReloadBook", ""));
         QVERIFY(m_form->MemoPad->isHidden());
         QVERIFY(!m_form->PageEditable());

@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(ReadRaw(page), old);
         QCOMPARE(m_form->MemoPad->GetLines(), Lines{"before one two three"});
         // A client is not told its text was saved.
-        TKavioAPI api(*m_form);
+        TKavioAPI api(m_form->Api());
         QVERIFY_THROWS_EXCEPTION(EKavioError, api.Call("SetSelText", Sj(" four")));
         QTest::qWait(200);  // the timer fails meanwhile, and says nothing more
 
