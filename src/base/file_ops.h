@@ -6,10 +6,11 @@
 #include <string>
 #include <sys/types.h>
 
-// The system calls through which file_system.cpp and trash.cpp change or open files, so that a
-// test can make one of them fail as a failing disk would: the Nth open, write, fsync, rename,
-// unlink or mkdir from the moment it is armed fails with the error chosen (EIO, ENOSPC, ...).
-// Unarmed, each call costs one relaxed atomic load more than the system call itself.
+// The system calls through which the file layer (and the trash restore beside it) changes or
+// opens files, so that a test can make one of them fail as a failing disk would: the Nth open,
+// write, fsync, rename, unlink or mkdir from the moment it is armed fails with the error chosen
+// (EIO, ENOSPC, ...). Unarmed, each call costs one relaxed atomic load more than the system call
+// itself.
 namespace kavio::fs {
 
 // The kinds of operation a fault can be put on. Open covers every open of a file or a folder
@@ -50,6 +51,9 @@ int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 int Mkstemp(char* pattern);
 DIR* OpenDir(const char* path);
 ssize_t Write(int fd, const void* data, size_t size);
+// Writes all `size` bytes through Write, again after a signal or a short write. False, errno set,
+// when a write fails or takes nothing (EIO); how much reached the file is then unknown.
+bool WriteAll(int fd, const void* data, size_t size);
 int Fsync(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);

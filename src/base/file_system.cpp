@@ -476,17 +476,7 @@ bool AppendToLog(const std::string& path, std::string_view bytes)
     const int fd = ops::Open(ToNative(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool written = true;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ops::Write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    const bool written = ops::WriteAll(fd, bytes.data(), bytes.size());
     ::close(fd);
     return written;
 }
@@ -540,18 +530,8 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
     if (::fchmod(fd.get(), mode) != 0)
         fail(errno);
 
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ops::Write(fd.get(), p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (!ops::WriteAll(fd.get(), bytes.data(), bytes.size()))
+        fail(errno);
     if (ops::Fsync(fd.get()) != 0)
         fail(errno);
     if (::close(fd.release()) != 0) {
@@ -626,16 +606,8 @@ std::vector<TFolderEntry> ListNative(const std::string& native)
 
 void WriteAll(int fd, const char* data, size_t size, const std::string& native)
 {
-    while (size > 0) {
-        const ssize_t n = ops::Write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowNativeError(errno, "ファイルを書き込めません", native);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (!ops::WriteAll(fd, data, size))
+        ThrowNativeError(errno, "ファイルを書き込めません", native);
 }
 
 // Reads up to `size` bytes, fewer only at the end of the file.
@@ -870,13 +842,19 @@ FolderLock::FolderLock(const std::string& folder)
     } catch (const EKavioError&) {
         return;
     }
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    const int fd = ops::Open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder that is not there is for the write to report; one that may not be read is
+        // written without the lock.
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES)
+            return;
+        ThrowFileError(errno, "フォルダをロックできません", folder);
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
+        const int code = errno;
         ::close(fd);
-        return;
+        ThrowFileError(code, "フォルダをロックできません", folder);
     }
     const std::string key = IdentityOf(st.st_dev, st.st_ino);
     std::lock_guard<std::mutex> guard(HeldLocksMutex());

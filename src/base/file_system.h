@@ -180,9 +180,11 @@ void RemoveEntry(const std::string& folder, const std::string& nativeName);
 // change instead of writing over it. Programs that ignore the lock (a synchronisation engine)
 // are not held off by it; the owners join what they find after the fact.
 // The lock is shared by every holder in this process (a nested lock on the same folder is
-// free). Waiting is bounded: a folder that cannot be locked (no such folder, a file system
-// without locks, a lock held for long by a stuck program) is written without it after at most
-// kFolderLockWaitMs; Locked() tells.
+// free). Waiting is bounded: a folder that cannot be locked (no such folder, one that may not be
+// read, a file system without locks, a lock held for long by a stuck program) is written without
+// it after at most kFolderLockWaitMs; Locked() tells. Any other failure to open the folder (EIO,
+// no descriptor left) throws ESystemError naming the folder, so that no write goes ahead
+// unguarded without a word.
 class FolderLock {
 public:
     static constexpr int kFolderLockWaitMs = 2000;
