@@ -27,12 +27,6 @@ bool FaultFired();
 // How many operations of the armed kind ran since InjectFault (the failed one included).
 int FaultCalls();
 
-// Copies `source` (a native path: a regular file, a symbolic link or a folder) to `target`,
-// where nothing may exist yet, as fs::CopyEntry does: files flushed, read back and compared.
-void CopyNativeEntry(const std::string& source, const std::string& target);
-// Removes `native` with everything in it (a link itself, never its target), as fs::RemoveEntry.
-void RemoveNativeEntry(const std::string& native);
-
 namespace ops {
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/file_ops.h"
+#include "base/folder_tree.h"
 
 #include <cerrno>
 #include <climits>
