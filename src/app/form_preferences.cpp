@@ -107,7 +107,7 @@ void TKavioForm::EditorSettingsExecute()
     if (!IsPositiveResult(result))
         return;
     TMemIniFileEx ini(kavio::SettingsFile);
-    LoadEditorSettings(*MemoPad, ini);
+    ApplyEditorSettings(LoadEditorSettings(ini), *MemoPad);
     MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
     update();
 }
