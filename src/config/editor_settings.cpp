@@ -16,9 +16,6 @@ constexpr std::string_view kMarkKeys[kEditorMarkCount] = {
 
 constexpr std::string_view kTokenKeys[kEditorTokenCount] = {"Comment", "Mail", "Reserve", "Str", "Url"};
 
-// Style names in the order of their bits.
-constexpr std::string_view kStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
-
 std::string Key(std::string_view name, std::string_view suffix)
 {
     return std::string(name) + std::string(suffix);
@@ -72,7 +69,7 @@ void LoadTextMarkup(const TMemIniFileEx& ini, TEditorSettings& e)
         const std::string_view name = kTokenKeys[i];
         e.Tokens[i].Back = ini.ReadColor(s, Key(name, ".BackColor"), clNone);
         e.Tokens[i].Text = ini.ReadColor(s, Key(name, ".Color"), clNone);
-        e.Tokens[i].Style = StyleSetBits(ini.ReadString(s, Key(name, ".Style"), "[]"));
+        e.Tokens[i].Style = StyleBits(StringToStyles(ini.ReadString(s, Key(name, ".Style"), "[]")));
     }
 }
 
@@ -174,7 +171,7 @@ void SaveEditorSettings(TMemIniFileEx& ini, const TEditorSettings& e)
     for (size_t i = 0; i < kEditorTokenCount; ++i) {
         ini.WriteColor(s, Key(kTokenKeys[i], ".BackColor"), e.Tokens[i].Back);
         ini.WriteColor(s, Key(kTokenKeys[i], ".Color"), e.Tokens[i].Text);
-        ini.WriteString(s, Key(kTokenKeys[i], ".Style"), StyleSetText(e.Tokens[i].Style));
+        ini.WriteString(s, Key(kTokenKeys[i], ".Style"), StylesToString(StylesOfBits(e.Tokens[i].Style)));
     }
 
     s = settings::kEditorWordWrap;
@@ -187,45 +184,6 @@ void SaveEditorSettings(TMemIniFileEx& ini, const TEditorSettings& e)
     ini.WriteInteger(s, "WrapByte", e.WrapByte);
 
     ini.WriteStrings(settings::kEditorReserveWords, e.ReserveWords, false);
-}
-
-std::string StyleSetText(int style)
-{
-    std::string text = "[";
-    for (int i = 0; i < 4; ++i) {
-        if (!(style & (1 << i)))
-            continue;
-        if (text.size() > 1)
-            text += ',';
-        text += kStyleNames[i];
-    }
-    return text + "]";
-}
-
-int StyleSetBits(std::string_view text)
-{
-    auto trim = [](std::string_view t) {
-        while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ')
-            t.remove_prefix(1);
-        while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ')
-            t.remove_suffix(1);
-        return t;
-    };
-    text = trim(text);
-    if (!text.empty() && text.front() == '[')
-        text.remove_prefix(1);
-    if (!text.empty() && text.back() == ']')
-        text.remove_suffix(1);
-    int style = 0;
-    while (!text.empty()) {
-        size_t comma = text.find(',');
-        std::string_view name = trim(text.substr(0, comma));
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        for (int i = 0; i < 4; ++i)
-            if (cp932::EqualsIgnoreCase(name, kStyleNames[i]))
-                style |= 1 << i;
-    }
-    return style;
 }
 
 }  // namespace kavio

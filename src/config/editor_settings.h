@@ -104,9 +104,4 @@ TEditorSettings LoadEditorSettings(const TMemIniFileEx& ini, const TEditorSettin
 // colour when the file is read again. The caller writes the file.
 void SaveEditorSettings(TMemIniFileEx& ini, const TEditorSettings& settings);
 
-// A style set as stored, "[fsBold,fsItalic]" or "[]", and the style bits it stands for. Unknown
-// names are ignored.
-std::string StyleSetText(int style);
-int StyleSetBits(std::string_view text);
-
 }  // namespace kavio

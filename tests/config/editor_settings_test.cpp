@@ -219,25 +219,3 @@ TEST(EditorSettings, UnreadableColourThrowsAndChangesNothing)
     EXPECT_THROW(current = LoadEditorSettings(ini, current), EConvertError);
     EXPECT_EQ(current.TabSpaceCount, 8);
 }
-
-// Catches style names read with the wrong bit, in the wrong case or order, or written in an
-// order other programs would not read.
-TEST(EditorSettings, StyleSets)
-{
-    struct Case {
-        std::string text;
-        int bits;
-        std::string written;
-    };
-    const Case cases[] = {
-        {"[]", 0, "[]"},
-        {"[fsBold,fsItalic]", 3, "[fsBold,fsItalic]"},
-        {"[ fsstrikeout , FSBOLD ]", 9, "[fsBold,fsStrikeOut]"},
-        {"[fsBold,fsShadow]", 1, "[fsBold]"},  // an unknown name is ignored
-        {"bold", 0, "[]"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(StyleSetBits(c.text), c.bits) << c.text;
-        EXPECT_EQ(StyleSetText(c.bits), c.written) << c.text;
-    }
-}
