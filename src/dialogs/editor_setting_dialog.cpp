@@ -136,7 +136,7 @@ QStringList TKavioEditorSettingDialog::SampleLines(const QString& commenter, con
     };
 }
 
-TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& settings, QWidget* owner)
+TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& /*settings*/, QWidget* owner)
     : TKavioDialogBase(owner)
 {
     setWindowTitle(QStringLiteral("エディタの設定"));
