@@ -65,7 +65,7 @@ void TKavioForm::RemovePageExecute()
     }
     if (!ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") + note, this))
         return;
-    m_playSound->Play("OnDeletePage");
+    m_playSound->Play(TSoundEventId::DeletePage);
     m_playSound->SkipNext = true;
     m_pageList->Delete(index);
     cPageList->SetItemIndex(WrapIndex(index, 0, m_pageList->Count() - 1, WrapMode::Clamp));
@@ -80,7 +80,7 @@ void TKavioForm::SetTitleExecute()
                               m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     m_pageList->SetTitle(index, ToCp(dialog.Title()));
     MemoPad->SetModified(true);
     SaveActivePage();
@@ -92,7 +92,7 @@ void TKavioForm::MovePageExecute(int step)
     const int index = SelectedPage();
     if (index < 0)
         return;
-    m_playSound->Play("OnMovement");
+    m_playSound->Play(TSoundEventId::Movement);
     const int target = WrapIndex(index + step, 0, m_pageList->Count() - 1, WrapMode::Wrap);
     m_pageList->Exchange(index, target);
     cPageList->SetItemIndex(target);
@@ -117,7 +117,7 @@ void TKavioForm::SetPriority(int priority)
     if (index < 0)
         return;
     m_pageList->Pages(index).Priority = static_cast<uint8_t>(priority);
-    m_playSound->Play("OnSetPriority");
+    m_playSound->Play(TSoundEventId::SetPriority);
     SaveActivePage();
     cPageList->viewport()->update();
 }
@@ -218,7 +218,7 @@ void TKavioForm::MovePageToBook(int book)
 
 void TKavioForm::AddNewBookExecute(const std::string& directory)
 {
-    m_playSound->Play("OnNewBook");
+    m_playSound->Play(TSoundEventId::NewBook);
     m_playSound->SkipNext = true;
     cBookList->SetItemIndex(m_bookList->NewBook(directory));
 }
@@ -299,7 +299,7 @@ void TKavioForm::RemoveBookPages(int option)
         }
         first.Save();
     }
-    m_playSound->Play("OnDeleteBook");
+    m_playSound->Play(TSoundEventId::DeleteBook);
     m_playSound->SkipNext = true;
     m_bookList->Delete(index);
     cBookList->SetItemIndex(WrapIndex(index, 0, m_bookList->Count() - 1, WrapMode::Clamp));
@@ -314,7 +314,7 @@ void TKavioForm::SetBookTitleExecute()
                               m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     m_bookList->SetTitle(index, ToCp(dialog.Title()));
     // The title reaches the book file with the open book's next save; the open one now.
     if (m_pageList->Book() == &m_bookList->Books(index))
@@ -331,7 +331,7 @@ void TKavioForm::SetBookShortCutExecute()
     TKavioBookShortCutDlg dialog(book.ShortCut, Actions(), m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     book.ShortCut = dialog.ShortCut();
     if (m_pageList->Book() == &book)
         SaveOpenBook();
@@ -344,7 +344,7 @@ void TKavioForm::MoveBookExecute(int step)
     const int count = m_bookList->Count();
     if (index <= 0 || count < 2)
         return;
-    m_playSound->Play("OnMovement");
+    m_playSound->Play(TSoundEventId::Movement);
     const int target = WrapIndex(index + step, 1, count - 1, WrapMode::Wrap);
     m_bookList->Exchange(index, target);
     cBookList->SetItemIndex(target);
