@@ -1,7 +1,7 @@
 // Bringing a folder of notes in and taking the library out again, each against writing the same
 // number of files of the same sizes atomically (flushed to disk), which neither can do without.
 #include "base/codepage.h"
-#include "base/file_system.h"
+#include "base/native_files.h"
 #include "exchange/exporter.h"
 #include "exchange/import_source.h"
 #include "exchange/import_writer.h"

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "config/hotkey_commands.h"
+
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,22 +23,22 @@ inline constexpr int kExitUnavailable = 69;
 
 // The window commands of the command line: the option, the request's name, and the hotkey
 // command it stands for where there is one (the desktop's own shortcut settings bind these
-// lines where Kavio cannot take hotkeys). The option that takes a text has an empty
-// `HotkeyItem` and the text after it.
+// lines where Kavio cannot take hotkeys). The option that takes a text has no hotkey command
+// and the text after it.
 struct TWindowCommandOption {
     const char* Option;
     const char* Command;
-    const char* HotkeyItem;  // the hotkey item's name, or "" for none
+    std::optional<THotkeyCommand> Hotkey;
 };
 inline constexpr TWindowCommandOption kWindowCommandOptions[] = {
-    {"--show", "show", ""},
-    {"--hide", "hide", ""},
-    {"--toggle", "toggle", "DoWindowShowHide"},
-    {"--new-page", "new-page", ""},
-    {"--new-page-from-clipboard", "new-page-from-clipboard", "DoMakeNewPage"},
-    {"--paste-new-line", "paste-new-line", "DoPasteNewLine"},
-    {"--come-to-mouse", "come-to-mouse", "DoCameWindow"},
-    {"--mouse-to-window", "mouse-to-window", "DoJumpMouse"},
+    {"--show", "show", std::nullopt},
+    {"--hide", "hide", std::nullopt},
+    {"--toggle", "toggle", THotkeyCommand::WindowShowHide},
+    {"--new-page", "new-page", std::nullopt},
+    {"--new-page-from-clipboard", "new-page-from-clipboard", THotkeyCommand::MakeNewPage},
+    {"--paste-new-line", "paste-new-line", THotkeyCommand::PasteNewLine},
+    {"--come-to-mouse", "come-to-mouse", THotkeyCommand::CameWindow},
+    {"--mouse-to-window", "mouse-to-window", THotkeyCommand::JumpMouse},
 };
 
 // What `kavio` was asked to do on its command line. Without an option it starts (or, when a

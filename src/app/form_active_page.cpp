@@ -65,7 +65,7 @@ void TKavioForm::cPageListChangeIndex()
     TPageData& page = m_pageList->Pages(index);
     if (m_activePage->Page && !MemoPad->isHidden() && m_activePage->Page->FileName == page.FileName)
         return;
-    m_playSound->Play("OnTurnOver");
+    m_playSound->Play(TSoundEventId::TurnOver);
     const std::string path = m_pageList->GetFullPath(page.FileName);
     // Text of the page shown now that could not be written goes somewhere before the pad
     // shows another page.
@@ -252,7 +252,7 @@ TKavioForm::TPageWrite TKavioForm::WriteActivePage()
 
 void TKavioForm::ImportTextFile(const std::string& path)
 {
-    m_playSound->Play("OnWashing");
+    m_playSound->Play(TSoundEventId::Washing);
     m_playSound->SkipNext = true;
     const std::string text = PageTextFromFile(fs::ReadFile(path));
     cPageList->SetItemIndex(m_notebook->NewPage(text));

@@ -320,7 +320,7 @@ void TKavioForm::FileSaveAsExecute()
 
 void TKavioForm::AddNewPageExecute()
 {
-    m_playSound->Play("OnNewPage");
+    m_playSound->Play(TSoundEventId::NewPage);
     m_playSound->SkipNext = true;
     cPageList->SetItemIndex(m_notebook->NewPage());
 }
@@ -332,7 +332,7 @@ void TKavioForm::AddNewPageWithCopyExecute()
 
 void TKavioForm::NewPageHolding(const std::string& text)
 {
-    m_playSound->Play("OnNewPage");
+    m_playSound->Play(TSoundEventId::NewPage);
     m_playSound->SkipNext = true;
     cPageList->SetItemIndex(m_notebook->NewPage(text));
     const int index = cPageList->ItemIndex();

@@ -137,7 +137,7 @@ void TKavioForm::cBookListChangeIndex()
     TBookData& book = m_bookList->Books(index);
     if (m_pageList->Book() && m_pageList->Book()->FileName == book.FileName)
         return;
-    m_playSound->Play("OnChangeBook");
+    m_playSound->Play(TSoundEventId::ChangeBook);
     m_playSound->SkipNext = true;
     cPageList->ResetIndex();
     try {

@@ -70,7 +70,7 @@ void TKavioForm::RemovePageExecute()
                               "ページをブックから外すだけで、ファイルには触れません。");
     if (!ConfirmYesNo(QStringLiteral("このページを削除してもいいですか？") + note, this))
         return;
-    m_playSound->Play("OnDeletePage");
+    m_playSound->Play(TSoundEventId::DeletePage);
     m_playSound->SkipNext = true;
     cPageList->SetItemIndex(m_notebook->RemovePage(index));
 }
@@ -84,7 +84,7 @@ void TKavioForm::SetTitleExecute()
                               m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     m_notebook->SetPageTitle(index, ToCp(dialog.Title()));
     MemoPad->SetModified(true);
     SaveActivePage();
@@ -96,7 +96,7 @@ void TKavioForm::MovePageExecute(int step)
     const int index = SelectedPage();
     if (index < 0)
         return;
-    m_playSound->Play("OnMovement");
+    m_playSound->Play(TSoundEventId::Movement);
     const int target = m_notebook->MovePage(index, step);
     cPageList->SetItemIndex(target);
     // The exchange wrote the book while the selection still stood on the old row: written again,
@@ -120,7 +120,7 @@ void TKavioForm::SetPriority(int priority)
     if (index < 0)
         return;
     m_notebook->SetPriority(index, priority);
-    m_playSound->Play("OnSetPriority");
+    m_playSound->Play(TSoundEventId::SetPriority);
     SaveActivePage();
     cPageList->viewport()->update();
 }
@@ -161,7 +161,7 @@ void TKavioForm::MovePageToBook(int book)
 
 void TKavioForm::AddNewBookExecute(const std::string& directory)
 {
-    m_playSound->Play("OnNewBook");
+    m_playSound->Play(TSoundEventId::NewBook);
     m_playSound->SkipNext = true;
     cBookList->SetItemIndex(m_notebook->NewBook(directory));
 }
@@ -173,7 +173,7 @@ void TKavioForm::AddNewBookAppointDirectoryExecute()
     if (folder.isEmpty())
         return;
     // Chosen here, by the user: the folder's files are theirs to keep books in.
-    m_playSound->Play("OnNewBook");
+    m_playSound->Play(TSoundEventId::NewBook);
     m_playSound->SkipNext = true;
     cBookList->SetItemIndex(m_notebook->NewBookInChosenFolder(ToCp(folder)));
 }
@@ -219,7 +219,7 @@ void TKavioForm::RemoveBookPages(TBookRemoval removal)
         return;
     OpenBookToRemove(index);
     cPageList->SetItemIndex(-1);
-    m_playSound->Play("OnDeleteBook");
+    m_playSound->Play(TSoundEventId::DeleteBook);
     m_playSound->SkipNext = true;
     cBookList->SetItemIndex(m_notebook->RemoveBook(index, removal));
 }
@@ -233,7 +233,7 @@ void TKavioForm::SetBookTitleExecute()
                               m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     m_notebook->SetBookTitle(index, ToCp(dialog.Title()));
     cBookList->viewport()->update();
 }
@@ -246,7 +246,7 @@ void TKavioForm::SetBookShortCutExecute()
     TKavioBookShortCutDlg dialog(m_bookList->Books(index).ShortCut, Actions(), m_settings, this);
     if (!IsPositiveResult(RunModal(dialog)))
         return;
-    m_playSound->Play("OnSetTitle");
+    m_playSound->Play(TSoundEventId::SetTitle);
     m_notebook->SetBookShortCut(index, dialog.ShortCut());
     cBookList->viewport()->update();
 }
@@ -256,7 +256,7 @@ void TKavioForm::MoveBookExecute(int step)
     const int index = cBookList->ItemIndex();
     if (index <= 0 || m_bookList->Count() < 2)
         return;
-    m_playSound->Play("OnMovement");
+    m_playSound->Play(TSoundEventId::Movement);
     const int target = m_notebook->MoveBook(index, step);
     cBookList->SetItemIndex(target);
     cBookList->viewport()->update();

@@ -56,8 +56,9 @@ std::vector<std::pair<std::string, QString>> TKavioForm::HotkeyCommandLines()
         program = QLatin1Char('"') + program + QLatin1Char('"');
     std::vector<std::pair<std::string, QString>> lines;
     for (const TWindowCommandOption& option : kWindowCommandOptions)
-        if (*option.HotkeyItem)
-            lines.emplace_back(option.HotkeyItem, program + QLatin1Char(' ') + QString::fromLatin1(option.Option));
+        if (option.Hotkey)
+            lines.emplace_back(std::string(HotkeyCommandEntry(*option.Hotkey).Key),
+                               program + QLatin1Char(' ') + QString::fromLatin1(option.Option));
     return lines;
 }
 
@@ -107,7 +108,7 @@ void TKavioForm::EditorSettingsExecute()
     if (!IsPositiveResult(result))
         return;
     TMemIniFileEx ini(kavio::SettingsFile);
-    LoadEditorSettings(*MemoPad, ini);
+    ApplyEditorSettings(LoadEditorSettings(ini), *MemoPad);
     MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
     update();
 }

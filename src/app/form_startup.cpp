@@ -179,7 +179,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     Safely([&] { ApplySettings(*ini); });
     Safely([&] { ApplyScheme(SchemePath()); });
     Safely([&] {
-        LoadEditorSettings(*MemoPad, *ini);
+        ApplyEditorSettings(LoadEditorSettings(*ini), *MemoPad);
         MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
     });
     Safely([&] { BuildToolsMenu(*ini); });

@@ -9,6 +9,7 @@
 #include "app/first_frame.h"
 #include "base/codepage.h"
 #include "base/startup_log.h"
+#include "config/hotkey_commands.h"
 
 #include "controls/command_images.h"
 #include "controls/cute_splitter.h"
@@ -66,14 +67,14 @@ void TKavioForm::SetWindowHidden(bool hide, bool sound)
         return;
     if (hide) {
         if (sound)
-            m_playSound->Play("OnHide");
+            m_playSound->Play(TSoundEventId::Hide);
         if (m_settings.ShowTaskBar)
             showMinimized();
         else
             this->hide();
     } else {
         if (sound)
-            m_playSound->Play("OnRestore");
+            m_playSound->Play(TSoundEventId::Restore);
         if (m_settings.ShowTaskBar)
             showNormal();
         else
@@ -241,16 +242,37 @@ QString TKavioForm::WindowCommand(const QString& command, const QByteArray& text
     return failure;
 }
 
+namespace {
+
+// The window command a hotkey runs.
+QString HotkeyAction(THotkeyCommand command)
+{
+    switch (command) {
+    case THotkeyCommand::CameWindow:
+        return QStringLiteral("CameWindow");
+    case THotkeyCommand::JumpMouse:
+        return QStringLiteral("JumpMouse");
+    case THotkeyCommand::MakeNewPage:
+        return QStringLiteral("AddNewPageWithCopy");
+    case THotkeyCommand::WindowShowHide:
+        return QStringLiteral("ShowHideWindow");
+    case THotkeyCommand::PasteNewLine:
+        return QStringLiteral("AppendNewLine");
+    }
+    return {};
+}
+
+}  // namespace
+
 // Every hotkey goes through its command, so a disabled command does nothing here either.
 void TKavioForm::HotkeyExecute(const THotkeyItem& item)
 {
-    static const char* const kCommands[] = {"CameWindow", "JumpMouse", "AddNewPageWithCopy",
-                                            "ShowHideWindow", "AppendNewLine"};
-    m_playSound->Play("OnHotkey");
-    if (item.Tag < 1 || item.Tag > static_cast<int>(std::size(kCommands)))
+    m_playSound->Play(TSoundEventId::Hotkey);
+    THotkeyCommand command{};
+    if (!HotkeyCommandOfTag(item.Tag, command))
         return;
     RunIdle();
-    if (QAction* action = Action(QString::fromLatin1(kCommands[item.Tag - 1])))
+    if (QAction* action = Action(HotkeyAction(command)))
         action->trigger();
 }
 
@@ -321,7 +343,7 @@ void TKavioForm::CreateWindowBehaviour()
 
 void TKavioForm::WinShaderShade(bool shade)
 {
-    m_playSound->Play(shade ? "OnShade" : "OnUnShade");
+    m_playSound->Play(shade ? TSoundEventId::Shade : TSoundEventId::UnShade);
     for (QWidget* widget : std::as_const(m_shadeHidden))
         widget->setVisible(!shade);
 }
@@ -355,10 +377,10 @@ void TKavioForm::JumpMouseExecute()
 void TKavioForm::MaximizewindowExecute()
 {
     if (m_sizeRec->FormState() == TFormState::mfNormal) {
-        m_playSound->Play("OnMaximize");
+        m_playSound->Play(TSoundEventId::Maximize);
         m_sizeRec->SetFormState(TFormState::mfMaximize);
     } else {
-        m_playSound->Play("OnRestore");
+        m_playSound->Play(TSoundEventId::Restore);
         m_sizeRec->SetFormState(TFormState::mfNormal);
     }
     Action(QStringLiteral("Maximizewindow"))
@@ -373,7 +395,7 @@ void TKavioForm::SetPageListPosition(int position)
     const bool shown = !m_listPanel->isHidden();
     const int side = m_hSplitter->indexOf(m_listPanel) == 0 ? 1 : 2;
     if (position == 0 || (shown && side == position)) {
-        m_playSound->Play("OnShowTreeMode");
+        m_playSound->Play(TSoundEventId::ShowTreeMode);
         m_listPanel->hide();
         items[0]->setChecked(true);
         return;

@@ -202,7 +202,7 @@ void TOutsideChanges::keepBothVersions()
         if (pages.GetFileName(i) == m_conflictFile)
             index = i;
     const std::string title = m_conflictTitle + cp932::FromUtf8("（競合）").bytes;
-    m_form.PlaySound().Play("OnNewPage");
+    m_form.PlaySound().Play(TSoundEventId::NewPage);
     m_form.PlaySound().SkipNext = true;
     // The new page comes after this one (last when the page left the book meanwhile); the page
     // list's notifications then show this page again, read from its file.

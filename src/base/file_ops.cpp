@@ -89,6 +89,24 @@ ssize_t Write(int fd, const void* data, size_t size)
     return Fails(TFileOp::Write) ? -1 : ::write(fd, data, size);
 }
 
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = Write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 int Fsync(int fd)
 {
     return Fails(TFileOp::Fsync) ? -1 : ::fsync(fd);

@@ -6,10 +6,11 @@
 #include <string>
 #include <sys/types.h>
 
-// The system calls through which file_system.cpp and trash.cpp change or open files, so that a
-// test can make one of them fail as a failing disk would: the Nth open, write, fsync, rename,
-// unlink or mkdir from the moment it is armed fails with the error chosen (EIO, ENOSPC, ...).
-// Unarmed, each call costs one relaxed atomic load more than the system call itself.
+// The system calls through which the file layer (and the trash restore beside it) changes or
+// opens files, so that a test can make one of them fail as a failing disk would: the Nth open,
+// write, fsync, rename, unlink or mkdir from the moment it is armed fails with the error chosen
+// (EIO, ENOSPC, ...). Unarmed, each call costs one relaxed atomic load more than the system call
+// itself.
 namespace kavio::fs {
 
 // The kinds of operation a fault can be put on. Open covers every open of a file or a folder
@@ -25,12 +26,6 @@ void ClearFault();
 bool FaultFired();
 // How many operations of the armed kind ran since InjectFault (the failed one included).
 int FaultCalls();
-
-// Copies `source` (a native path: a regular file, a symbolic link or a folder) to `target`,
-// where nothing may exist yet, as fs::CopyEntry does: files flushed, read back and compared.
-void CopyNativeEntry(const std::string& source, const std::string& target);
-// Removes `native` with everything in it (a link itself, never its target), as fs::RemoveEntry.
-void RemoveNativeEntry(const std::string& native);
 
 namespace ops {
 
@@ -50,6 +45,9 @@ int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 int Mkstemp(char* pattern);
 DIR* OpenDir(const char* path);
 ssize_t Write(int fd, const void* data, size_t size);
+// Writes all `size` bytes through Write, again after a signal or a short write. False, errno set,
+// when a write fails or takes nothing (EIO); how much reached the file is then unknown.
+bool WriteAll(int fd, const void* data, size_t size);
 int Fsync(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/file_ops.h"
+#include "base/folder_tree.h"
 
 #include <cerrno>
 #include <climits>
@@ -181,22 +182,6 @@ std::string InfoText(const std::string& absolute, const std::string& top)
     return "[Trash Info]\nPath=" + Escaped(shownPath) + "\nDeletionDate=" + date + "\n";
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ops::Write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Removes a partial copy in the trash; what cannot be removed stays (it is no user's file).
 void RemoveQuietly(const std::string& native)
 {
@@ -251,7 +236,7 @@ void MoveToTrash(const std::string& nativePath)
         // The info file is complete on the disk before the file moves: a trash entry never
         // lacks the record of where it came from.
         const std::string text = InfoText(absolute, trash.top);
-        bool written = WriteAll(fd, text) && ops::Fsync(fd) == 0;
+        bool written = ops::WriteAll(fd, text.data(), text.size()) && ops::Fsync(fd) == 0;
         int code = errno;
         if (::close(fd) != 0 && written) {
             written = false;

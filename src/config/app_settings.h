@@ -55,18 +55,13 @@ constexpr std::string_view kPortNumber = "PortNumber";
 constexpr std::string_view kAcceptOther = "AcceptOther";
 constexpr std::string_view kLeaveIPAddress = "LeaveIPAddress";
 
-// One key per global-hotkey item; the value is the hotkey text.
+// One key per global-hotkey item (kHotkeyCommands); the value is the hotkey text.
 constexpr std::string_view kHotkeys = "Hotkeys";
-constexpr std::string_view kHotkeyItems[] = {"DoCameWindow", "DoJumpMouse", "DoMakeNewPage",
-                                             "DoWindowShowHide", "DoPasteNewLine"};
 
-// "EnabledSound" and one key per sound event; an event's value is the path of a WAV file.
+// "EnabledSound" and one key per sound event (kSoundEvents); an event's value is the path of a
+// WAV file.
 constexpr std::string_view kSounds = "Sounds";
 constexpr std::string_view kEnabledSound = "EnabledSound";
-constexpr std::string_view kSoundEvents[] = {
-    "OnNewPage",    "OnWashing",      "OnDeletePage", "OnTurnOver", "OnMovement", "OnSetTitle",
-    "OnSetPriority", "OnNewBook",     "OnChangeBook", "OnDeleteBook", "OnShowTreeMode",
-    "OnShade",      "OnUnShade",      "OnHotkey",     "OnRestore",  "OnMaximize", "OnHide"};
 
 // One raw line per user tool.
 constexpr std::string_view kTools = "Tools";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/line_file.h"
+#include "config/ini_values.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,51 +23,6 @@
 //
 // Names and values are code-page bytes. Nothing reaches the disk before UpdateFile().
 namespace kavio {
-
-struct TRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-    bool operator==(const TRect&) const = default;
-};
-
-struct TFontStyles {
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-    bool operator==(const TFontStyles&) const = default;
-};
-
-struct TFontSpec {
-    uint8_t Charset = 0;   // 128 is Shift_JIS
-    uint32_t Color = 0;
-    std::string Name;      // code-page bytes
-    int Size = 0;          // points
-    TFontStyles Style;
-    bool operator==(const TFontSpec&) const = default;
-};
-
-// Red in the low byte, green, blue; FF in the top byte with an index names a system colour.
-using TColor = uint32_t;
-
-constexpr TColor clBlack = 0x00000000;
-constexpr TColor clWhite = 0x00FFFFFF;
-constexpr TColor clBtnFace = 0xFF00000F;
-constexpr TColor clWindow = 0xFF000005;
-constexpr TColor clWindowText = 0xFF000008;
-constexpr TColor clDefault = 0x20000000;
-constexpr TColor clNone = 0x1FFFFFFF;
-
-// The colour's name ("clBtnFace"), or "$" and eight upper-case hex digits.
-std::string ColorToString(TColor color);
-// A colour name (any letter case) or a whole number; false for anything else.
-bool StringToColor(std::string_view text, TColor& color);
-
-// The number rules of ReadInteger: "0x"/"0X" + hex when longer than two characters, "$" + hex,
-// or decimal; false when the text is none of these or does not fit 32 bits.
-bool ParseIniInteger(std::string_view text, int32_t& value);
 
 // The file the constructor without arguments opens. Start-up sets it to the location file, so
 // that whoever changes a personal-folder entry writes the file start-up reads.

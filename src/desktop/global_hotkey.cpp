@@ -1,6 +1,7 @@
 #include "desktop/global_hotkey.h"
 
 #include "base/shortcut_text.h"
+#include "config/hotkey_commands.h"
 #include "config/ini_file.h"
 #include "desktop/hotkey_keys.h"
 
@@ -188,11 +189,8 @@ void TGlobalHotkey::SaveHotkeys(TMemIniFileEx& ini, const std::string& section) 
 
 void AddMainWindowHotkeyItems(TGlobalHotkey& hotkeys)
 {
-    hotkeys.AddItem("DoCameWindow", "フォームを取り寄せる", 1);
-    hotkeys.AddItem("DoJumpMouse", "フォーム上にマウス移動", 2);
-    hotkeys.AddItem("DoMakeNewPage", "新規ページにコピー", 3);
-    hotkeys.AddItem("DoWindowShowHide", "ウィンドウ表示/非表示", 4);
-    hotkeys.AddItem("DoPasteNewLine", "新しい行に貼り付け", 5);
+    for (const THotkeyCommandEntry& entry : kHotkeyCommands)
+        hotkeys.AddItem(std::string(entry.Key), std::string(entry.Caption), static_cast<int>(entry.Command));
 }
 
 }  // namespace kavio::qt

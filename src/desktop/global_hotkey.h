@@ -134,7 +134,8 @@ private:
     bool m_unavailableReported = false;
 };
 
-// The five items of the main window, in their fixed order, with labels and tags 1 to 5.
+// The items of the main window (kHotkeyCommands), in their fixed order, each tagged with the
+// number of its command.
 void AddMainWindowHotkeyItems(TGlobalHotkey& hotkeys);
 
 // The service of the desktop this program runs on: key grabs on X11, the shortcut portal on a

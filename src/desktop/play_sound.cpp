@@ -191,22 +191,8 @@ void TPlaySound::SaveSounds(TMemIniFileEx& ini, const std::string& section) cons
 
 void AddMainWindowSoundEvents(TPlaySound& sounds)
 {
-    static const struct {
-        const char* name;
-        const char* label;
-    } kEvents[] = {
-        {"OnNewPage", "新規ページ作成"},       {"OnWashing", "テキスト取り込み"},
-        {"OnDeletePage", "ページ削除"},        {"OnTurnOver", "ページめくり"},
-        {"OnMovement", "ページの移動"},        {"OnSetTitle", "ページタイトル設定"},
-        {"OnSetPriority", "重要度設定"},       {"OnNewBook", "新規ブック作成"},
-        {"OnChangeBook", "ブックの変更"},      {"OnDeleteBook", "ブックの削除"},
-        {"OnShowTreeMode", "リストの表示非表示"}, {"OnShade", "折りたたみ"},
-        {"OnUnShade", "折りたたみ解除"},       {"OnHotkey", "ホットキー操作実行"},
-        {"OnRestore", "元に戻す"},             {"OnMaximize", "最大化"},
-        {"OnHide", "隠す"},
-    };
-    for (const auto& e : kEvents)
-        sounds.AddEvent(e.name, cp932::FromUtf8Strict(e.label));
+    for (const TSoundEventEntry& event : kSoundEvents)
+        sounds.AddEvent(std::string(event.Key), cp932::FromUtf8Strict(event.Caption));
 }
 
 }  // namespace kavio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/sound_events.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +63,7 @@ public:
     TSoundEvent& AddEvent(std::string name = {}, std::string label = {});
 
     void Play(const std::string& eventName);
+    void Play(TSoundEventId event) { Play(std::string(SoundEventEntry(event).Key)); }
     // Plays `path` when such a file exists; otherwise nothing (the program carries no sounds).
     bool PlayFile(const std::string& path, TPlayFlags flags);
     // Plays a file as it is, without cutting off a sound already playing; waits when asked.
@@ -77,7 +80,7 @@ private:
     std::unique_ptr<SoundOutput> m_output;
 };
 
-// The 17 events of the main window, in their fixed order, with their labels.
+// The events of the main window (kSoundEvents), in their fixed order, with their labels.
 void AddMainWindowSoundEvents(TPlaySound& sounds);
 
 }  // namespace kavio

@@ -9,6 +9,7 @@
 #include "config/ini_file.h"
 #include "controls/color_box.h"
 #include "controls/editor_settings.h"
+#include "controls/gradient.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/file_dialog_folder.h"
 #include "qt/error_box.h"
@@ -37,8 +38,8 @@
 namespace kavio::qt {
 namespace {
 
-using Mark = TEditorExMain::Mark;
-using Token = TEditorExMain::Token;
+using Mark = TEditorMark;
+using Token = TEditorToken;
 
 struct MarkRow {
     Mark mark;
@@ -135,7 +136,7 @@ QStringList TKavioEditorSettingDialog::SampleLines(const QString& commenter, con
     };
 }
 
-TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& settings, QWidget* owner)
+TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& /*settings*/, QWidget* owner)
     : TKavioDialogBase(owner)
 {
     setWindowTitle(QStringLiteral("エディタの設定"));
@@ -182,7 +183,7 @@ TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& setting
     layout->addWidget(buttons);
 
     const TMemIniFileEx ini(kavio::SettingsFile);
-    LoadFrom(ini);
+    ShowSettings(LoadEditorSettings(ini, m_settings));
     Pages->setCurrentIndex(0);
 }
 
@@ -385,47 +386,56 @@ QStringList TKavioEditorSettingDialog::ReserveWords() const
     return words;
 }
 
-void TKavioEditorSettingDialog::LoadFrom(const TMemIniFileEx& ini)
+TEditorSettings TKavioEditorSettingDialog::Settings() const
 {
-    QStringList words = ReserveWords();
-    LoadEditorSettings(*m_view, ini, &words);
-    // The preview highlights its own word, whatever the list says.
-    m_view->SetReserveWordList({QStringLiteral("予約語")});
+    TEditorSettings settings = m_settings;
+    settings.ReserveWords.clear();
+    for (const QString& word : ReserveWords())
+        settings.ReserveWords.push_back(ToCp(word));
+    return settings;
+}
+
+void TKavioEditorSettingDialog::ShowSettings(const TEditorSettings& settings)
+{
+    m_settings = settings;
+    QStringList words;
+    for (const std::string& word : settings.ReserveWords)
+        words << FromCp(word);
     {
         const QSignalBlocker quiet(EditorReserveStrings);
         EditorReserveStrings->setPlainText(words.join(QLatin1Char('\n')));
     }
-    ControlsFromPreview();
+    ControlsFromSettings();
     UpdatePreview();
 }
 
-void TKavioEditorSettingDialog::ControlsFromPreview()
+void TKavioEditorSettingDialog::ControlsFromSettings()
 {
     m_updating = true;
-    const TEditorExMain& v = *m_view;
-    EditorAutoIndent->setChecked(v.AutoIndentOn());
-    EditorFreeCaret->setChecked(v.FreeCaret());
+    const TEditorSettings& v = m_settings;
+    EditorAutoIndent->setChecked(v.AutoIndent);
+    EditorFreeCaret->setChecked(v.FreeCaret);
     EditorLockScroll->setChecked(v.LockScroll);
     EditorSelMove->setChecked(v.SelMove);
-    EditorSoftTab->setChecked(v.SoftTab());
+    EditorSoftTab->setChecked(v.SoftTab);
     // A width the list does not offer is offered for this file, so it is kept as it is.
-    const QString width = QString::number(v.TabSpaceCount());
+    const QString width = QString::number(v.TabSpaceCount);
     if (EditorTabWidth->findText(width) < 0)
         EditorTabWidth->addItem(width);
     EditorTabWidth->setCurrentIndex(EditorTabWidth->findText(width));
-    EditorCharacterSpan->setValue(v.CharacterSpan());
-    EditorLineSpan->setValue(v.LineSpan());
-    EditorShowLineNumber->setChecked(v.ShowLineNumber());
-    EditorShowRuler->setChecked(v.ShowRuler());
-    EditorCommenter->setText(v.Commenter());
-    EditorQuotation->setText(v.Quotation());
-    EditorWordWrapEnabled->setChecked(v.WordWrapEnabled());
+    EditorCharacterSpan->setValue(v.CharacterSpan);
+    EditorLineSpan->setValue(v.LineSpan);
+    EditorShowLineNumber->setChecked(v.ShowLineNumber);
+    EditorShowRuler->setChecked(v.ShowRuler);
+    EditorCommenter->setText(FromCp(v.Commenter));
+    EditorQuotation->setText(FromCp(v.Quotation));
+    EditorWordWrapEnabled->setChecked(v.WordWrap);
     EditorViewFormat->setChecked(v.ViewFormat);
-    EditorFollowStr->setText(v.FollowStr);
-    EditorLeadStr->setText(v.LeadStr);
-    EditorPunctionStr->setText(v.PunctuationStr);
-    EditorEnableEnglishWordWrap->setChecked(v.EnglishWordWrap());
-    EditorWrapByte->setValue(v.WrapByte());
+    EditorFollowStr->setText(FromCp(v.FollowStr));
+    EditorLeadStr->setText(FromCp(v.LeadStr));
+    EditorPunctionStr->setText(FromCp(v.PunctionStr));
+    EditorEnableEnglishWordWrap->setChecked(v.EnglishWordWrap);
+    EditorWrapByte->setValue(v.WrapByte);
     ShowSampleText();
     UpdateWrapGroups();
     EditorMarksList->setCurrentRow(0);
@@ -439,31 +449,33 @@ void TKavioEditorSettingDialog::UpdatePreview()
 {
     if (m_updating)
         return;
-    TEditorExMain& v = *m_view;
-    v.SetAutoIndentOn(EditorAutoIndent->isChecked());
-    v.SetFreeCaret(EditorFreeCaret->isChecked());
+    TEditorSettings& v = m_settings;
+    v.AutoIndent = EditorAutoIndent->isChecked();
+    v.FreeCaret = EditorFreeCaret->isChecked();
     v.LockScroll = EditorLockScroll->isChecked();
     v.SelMove = EditorSelMove->isChecked();
-    v.SetSoftTab(EditorSoftTab->isChecked());
+    v.SoftTab = EditorSoftTab->isChecked();
     bool number = false;
     const int width = EditorTabWidth->currentText().toInt(&number);
     if (number && width > 0)
-        v.SetTabSpaceCount(width);
-    v.SetCharacterSpan(EditorCharacterSpan->value());
-    v.SetLineSpan(EditorLineSpan->value());
-    v.SetShowLineNumber(EditorShowLineNumber->isChecked());
-    v.SetShowRuler(EditorShowRuler->isChecked());
-    if (v.Commenter() != EditorCommenter->text())
-        v.SetCommenter(EditorCommenter->text());
-    if (v.Quotation() != EditorQuotation->text())
-        v.SetQuotation(EditorQuotation->text());
-    v.SetWordWrapEnabled(EditorWordWrapEnabled->isChecked());
+        v.TabSpaceCount = width;
+    v.CharacterSpan = EditorCharacterSpan->value();
+    v.LineSpan = EditorLineSpan->value();
+    v.ShowLineNumber = EditorShowLineNumber->isChecked();
+    v.ShowRuler = EditorShowRuler->isChecked();
+    v.Commenter = ToCp(EditorCommenter->text());
+    v.Quotation = ToCp(EditorQuotation->text());
+    v.WordWrap = EditorWordWrapEnabled->isChecked();
     v.ViewFormat = EditorViewFormat->isChecked();
-    v.FollowStr = EditorFollowStr->text();
-    v.LeadStr = EditorLeadStr->text();
-    v.PunctuationStr = EditorPunctionStr->text();
-    v.SetEnglishWordWrap(EditorEnableEnglishWordWrap->isChecked());
-    v.SetWrapByte(EditorWrapByte->value());
+    v.FollowStr = ToCp(EditorFollowStr->text());
+    v.LeadStr = ToCp(EditorLeadStr->text());
+    v.PunctionStr = ToCp(EditorPunctionStr->text());
+    v.EnglishWordWrap = EditorEnableEnglishWordWrap->isChecked();
+    v.WrapByte = EditorWrapByte->value();
+    // The preview highlights its own word, whatever the list says.
+    TEditorSettings shown = v;
+    shown.ReserveWords = {"予約語"_sj};
+    ApplyEditorSettings(shown, *m_view);
 }
 
 void TKavioEditorSettingDialog::ShowSampleText()
@@ -484,9 +496,9 @@ void TKavioEditorSettingDialog::MarkRowSelected()
         return;
     const bool updating = m_updating;
     m_updating = true;
-    const MarkSetting mark = m_view->MarkAt(kMarkRows[row].mark);
-    EditorVisibleMark->setChecked(mark.visible);
-    EditorColorMark->SetColor(mark.color);
+    const TEditorMarkSetting& mark = m_settings.Mark(kMarkRows[row].mark);
+    EditorVisibleMark->setChecked(mark.Visible);
+    EditorColorMark->SetColor(ToQColor(mark.Color));
     m_updating = updating;
 }
 
@@ -495,7 +507,7 @@ void TKavioEditorSettingDialog::MarkEdited()
     const int row = EditorMarksList->currentRow();
     if (m_updating || row < 0)
         return;
-    m_view->SetMark(kMarkRows[row].mark, {EditorVisibleMark->isChecked(), EditorColorMark->Color()});
+    m_settings.Mark(kMarkRows[row].mark) = {EditorVisibleMark->isChecked(), StoredColor(EditorColorMark->Color())};
     UpdatePreview();
 }
 
@@ -506,12 +518,12 @@ void TKavioEditorSettingDialog::TokenRowSelected()
         return;
     const bool updating = m_updating;
     m_updating = true;
-    const TokenColor token = m_view->TokenColorAt(kTokenRows[row].token);
-    EditorTokenBkColor->SetColor(token.back);
-    EditorTokenTextColor->SetColor(token.text);
-    EditorTokenBold->setChecked(token.style & 1);
-    EditorTokenItalic->setChecked(token.style & 2);
-    EditorTokenUnderline->setChecked(token.style & 4);
+    const TEditorTokenColor& token = m_settings.Token(kTokenRows[row].token);
+    EditorTokenBkColor->SetColor(ToQColor(token.Back));
+    EditorTokenTextColor->SetColor(ToQColor(token.Text));
+    EditorTokenBold->setChecked(token.Style & 1);
+    EditorTokenItalic->setChecked(token.Style & 2);
+    EditorTokenUnderline->setChecked(token.Style & 4);
     m_updating = updating;
 }
 
@@ -521,12 +533,11 @@ void TKavioEditorSettingDialog::TokenEdited()
     const int row = EditorTokensList->currentRow();
     if (m_updating || row < 0)
         return;
-    TokenColor token;
-    token.back = EditorTokenBkColor->Color();
-    token.text = EditorTokenTextColor->Color();
-    token.style = (EditorTokenBold->isChecked() ? 1 : 0) | (EditorTokenItalic->isChecked() ? 2 : 0) |
+    TEditorTokenColor& token = m_settings.Token(kTokenRows[row].token);
+    token.Back = StoredColor(EditorTokenBkColor->Color());
+    token.Text = StoredColor(EditorTokenTextColor->Color());
+    token.Style = (EditorTokenBold->isChecked() ? 1 : 0) | (EditorTokenItalic->isChecked() ? 2 : 0) |
                   (EditorTokenUnderline->isChecked() ? 4 : 0);
-    m_view->SetTokenColor(kTokenRows[row].token, token);
     UpdatePreview();
 }
 
@@ -538,11 +549,10 @@ void TKavioEditorSettingDialog::UpdateWrapGroups()
 
 void TKavioEditorSettingDialog::SetPreviewFont(const QFont& font)
 {
-    m_view->SetEditorFont(font);
-    TokenColor hit = m_view->HitColor();
-    hit.style = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) |
-                (font.strikeOut() ? 8 : 0);
-    m_view->SetHitColor(hit);
+    // The text keeps its colour; search hits take the font's style when it is shown.
+    const TColor color = m_settings.Font.Color;
+    m_settings.Font = FontSpecOf(font, QColor());
+    m_settings.Font.Color = color;
     UpdatePreview();
 }
 
@@ -561,8 +571,7 @@ void TKavioEditorSettingDialog::ExportTo(const std::string& path) const
     for (const std::string& section : ini.ReadSections())
         ini.EraseSection(section);
     ini.WriteString(kExportSection, "Ver", "1.5");
-    const QStringList words = ReserveWords();
-    SaveEditorSettings(*m_view, ini, &words);
+    SaveEditorSettings(ini, Settings());
     ini.UpdateFile();
 }
 
@@ -573,16 +582,14 @@ void TKavioEditorSettingDialog::ImportFrom(const std::string& path)
     const TMemIniFileEx ini(path);
     if (!HoldsEditorSettings(ini))
         throw EKavioError("エディタ設定ファイルではありません (エディタの設定がありません): " + cp932::ToUtf8(path));
-    // Every value is read once on a pad of its own first: a value that cannot be read stops
-    // the import before anything of this dialog has changed.
-    TEditorExMain trial;
-    QStringList words;
+    // A value that cannot be read stops the import before anything of this dialog has changed.
+    TEditorSettings loaded;
     try {
-        LoadEditorSettings(trial, ini, &words);
+        loaded = LoadEditorSettings(ini, Settings());
     } catch (const EKavioError& e) {
         throw EKavioError("エディタ設定ファイルを読み込めません: " + cp932::ToUtf8(path) + "\n" + e.what());
     }
-    LoadFrom(ini);
+    ShowSettings(loaded);
 }
 
 void TKavioEditorSettingDialog::ExportAsked()
@@ -641,8 +648,7 @@ void TKavioEditorSettingDialog::accept()
 {
     try {
         TMemIniFileEx ini(kavio::SettingsFile);
-        const QStringList words = ReserveWords();
-        SaveEditorSettings(*m_view, ini, &words);
+        SaveEditorSettings(ini, Settings());
         ini.UpdateFile();
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromUtf8(e.what()), this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/editor_settings.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
 
@@ -40,6 +41,8 @@ public:
     TEditorExMain* ViewEditor() const { return m_view; }
     // The reserved words as the word list holds them, one per non-empty line.
     QStringList ReserveWords() const;
+    // The settings as the controls hold them, the reserved words of the word list included.
+    TEditorSettings Settings() const;
 
     // Writes [Kavio Editor Preference] Ver=1.5 and the five editor sections to `path`, replacing
     // whatever the file held. Throws when it cannot be written.
@@ -67,11 +70,11 @@ private:
     QWidget* BuildTokensTab();
     QWidget* BuildWordWrapTab();
     QWidget* BuildReserveTab();
-    // Loads `ini` onto the preview and the controls (creation and import).
-    void LoadFrom(const TMemIniFileEx& ini);
-    // Sets every control from the preview, with the updating guard set.
-    void ControlsFromPreview();
-    // Copies every control onto the preview (the guard off).
+    // Shows `settings` in the controls and on the preview (creation and import).
+    void ShowSettings(const TEditorSettings& settings);
+    // Sets every control from the settings, with the updating guard set.
+    void ControlsFromSettings();
+    // Copies every control into the settings and shows them on the preview (the guard off).
     void UpdatePreview();
     void ShowSampleText();
     void MarkRowSelected();
@@ -86,6 +89,8 @@ private:
     void SaveReserveAsked();
 
     TEditorExMain* m_view = nullptr;
+    // What the dialog edits; the word list holds the reserved words.
+    TEditorSettings m_settings;
     bool m_updating = false;
 
 public:

@@ -5,15 +5,11 @@
 #include "desktop/play_sound.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
+#include "dialogs/preference_host.h"
+#include "dialogs/preference_look_tab.h"
 
-#include <QRect>
-
-#include <functional>
-#include <memory>
-#include <utility>
-#include <vector>
-#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -27,65 +23,35 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
-namespace kavio {
-class TAutostartEntry;
-}
-
 namespace kavio::qt {
 
+class TPreferenceApiTab;
+class TPreferenceBasicTab;
+class TPreferenceHotkeyTab;
+class TPreferenceSoundTab;
 class TShortCutEdit;
 
-// What the preferences dialog shows on the main window while it is open, and what it asks of it.
-struct TPreferenceHost {
-    // Paints the main window with the scheme a "Scheme=" setting of `name` stands for (a file
-    // of the scheme folder; "" for the one of the desktop's light or dark look).
-    std::function<void(const std::string& name)> ApplyScheme;
-    // Shows the main window at opacity `alpha` (30..255) while an opacity bar is pointed at or
-    // has the focus; nullopt ends that, and the window's own translucency rules apply again.
-    std::function<void(std::optional<int> alpha)> PreviewOpacity;
-    // The main window's bounds on the screen, for "現在サイズを記録".
-    std::function<QRect()> WindowRect;
-    // The main window is in its own maximised state (its bounds are then not worth recording).
-    bool WindowMaximized = false;
-    // Moves the personal folder to `folder` (code-page path ending with "/") and makes it the
-    // one in use, settings file included; throws with the user's message when it cannot, with
-    // the old folder still in use.
-    std::function<void(const std::string& folder)> MovePersonalFolder;
-    // The system's hotkey service for the dialog's own component, which is never enabled and
-    // only asks whether a combination is free; null for the desktop's own.
-    std::unique_ptr<HotkeyService> Hotkeys;
-    // Where the sound tab's test button plays; null for the desktop's sound library.
-    std::unique_ptr<SoundOutput> Sounds;
-    // For each hotkey item (by name), the command line that does the same; shown where the
-    // desktop gives no hotkeys, to be bound in the desktop's own keyboard settings.
-    std::vector<std::pair<std::string, QString>> HotkeyCommandLines;
-    // No notification area could take the icon: the window shows a task-bar button meanwhile.
-    bool NoNotificationArea = false;
-    // The entry that starts Kavio at log-on; null where no autostart folder can be named (the
-    // check box is then disabled).
-    std::shared_ptr<const TAutostartEntry> Autostart;
-};
-
 // "設定": the general settings of the settings file, the personal folder, the colour scheme,
-// the global hotkeys and the event sounds, on five tabs. Reads the settings file (SettingsFile)
-// when it is made; only OK writes it, and only the keys it shows (the window state the program
+// the global hotkeys and the event sounds, on five tabs, each a class of its own that loads its
+// controls from the settings and stores them back. Reads the settings file (SettingsFile) when
+// it is made; only OK writes it, and only the keys it shows (the window state the program
 // writes at shut-down is left alone). The scheme and the opacity are shown on the main window
 // while they are chosen; the caller re-applies the stored scheme whatever the result.
 class TKavioPrefererenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
     // The scheme list's first row: no scheme chosen, the desktop's look decides.
-    static inline const QString kFollowDesktop = QStringLiteral("デスクトップに合わせる");
+    static inline const QString kFollowDesktop = TPreferenceLookTab::kFollowDesktop;
 
     TKavioPrefererenceDialog(TPreferenceHost host, const TAppSettings& settings, QWidget* owner = nullptr);
     ~TKavioPrefererenceDialog() override;
 
     // The settings as the controls show them; keys the dialog does not show keep the values read.
     TAppSettings EditedSettings() const;
-    TGlobalHotkey& Hotkeys() const { return *m_hotkeys; }
-    TPlaySound& Sounds() const { return *m_sounds; }
+    TGlobalHotkey& Hotkeys() const;
+    TPlaySound& Sounds() const;
     // The scheme files listed, parallel to the rows of the scheme list.
-    const std::vector<std::string>& SchemeFiles() const { return m_schemeFiles; }
+    const std::vector<std::string>& SchemeFiles() const;
     // Lists the scheme folder again and selects the scheme that was selected, if still there.
     void FillSchemeList();
 
@@ -100,44 +66,22 @@ public:
     static constexpr int kHelpSounds = help::kPreferencesSounds;
     static constexpr int kHelpApi = help::kApi;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QWidget* BuildBasicTab();
-    QWidget* BuildLookTab();
-    QWidget* BuildHotkeyTab();
-    QWidget* BuildSoundTab();
-    QWidget* BuildApiTab();
     void LoadControls();
-    void BrowsePersonalDir();
-    void ShowMaximumRect();
-    void TaskBarOrTrayClicked(QCheckBox* clicked);
-    void UpdateApiControls();
-    void HotkeyRowSelected();
-    void HotkeyEdited();
-    QString HotkeyRowText(int row) const;
-    void SoundRowSelected();
-    void SoundPathEdited();
-    QString SoundRowText(int row) const;
-    void BrowseSound();
-    void PlayTestSound();
-    void UpdateOpacityPreview();
-    // The folder the PersonalDir field names, as a code-page path ending with "/"; throws for
-    // a text that names none.
-    std::string EnteredPersonalDir() const;
+    // Makes the tabs' controls reachable by their names on the dialog.
+    void NameControls();
 
     TPreferenceHost m_host;
     TAppSettings m_loaded;
-    TRect m_maxRect;
-    std::unique_ptr<TGlobalHotkey> m_hotkeys;
-    std::unique_ptr<TPlaySound> m_sounds;
-    std::vector<std::string> m_schemeFiles;
-    bool m_filling = false;
-    bool m_previewing = false;
+    TPreferenceBasicTab* m_basic = nullptr;
+    TPreferenceLookTab* m_look = nullptr;
+    TPreferenceHotkeyTab* m_hotkey = nullptr;
+    TPreferenceSoundTab* m_sound = nullptr;
+    TPreferenceApiTab* m_api = nullptr;
 
 public:
     QTabWidget* Pages = nullptr;
+    // The tabs' controls, by the names the settings are known by.
     // "基本(&B)"
     QLineEdit* PersonalDir = nullptr;
     QToolButton* PersonalDirBrowse = nullptr;

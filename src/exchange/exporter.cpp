@@ -2,7 +2,8 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
-#include "base/file_system.h"
+#include "base/native_files.h"
+#include "base/native_path.h"
 #include "exchange/file_names.h"
 #include "exchange/source_folder.h"
 #include "exchange/text_decoding.h"

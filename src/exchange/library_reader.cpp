@@ -2,7 +2,9 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
-#include "base/file_system.h"
+#include "base/native_files.h"
+#include "base/native_path.h"
+#include "base/path_text.h"
 #include "base/line_file.h"
 #include "exchange/text_decoding.h"
 #include "storage/book_details.h"

@@ -1,6 +1,6 @@
 #include "exchange/source_folder.h"
 
-#include "base/file_system.h"
+#include "base/native_files.h"
 #include "exchange/text_decoding.h"
 
 #include <algorithm>

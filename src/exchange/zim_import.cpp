@@ -1,7 +1,7 @@
 #include "exchange/zim_import.h"
 
 #include "base/error.h"
-#include "base/file_system.h"
+#include "base/native_files.h"
 #include "exchange/source_folder.h"
 #include "exchange/text_decoding.h"
 #include "exchange/text_folder_import.h"

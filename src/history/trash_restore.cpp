@@ -1,6 +1,7 @@
 #include "history/trash_restore.h"
 
 #include "base/error.h"
+#include "base/file_ops.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -204,23 +205,6 @@ TRestoreResult SystemFailure(int code, const std::string& target)
     return {TRestoreOutcome::Failed, SystemErrorText(code) + "\nゴミ箱から戻せませんでした: " + target};
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Whether the two open files hold the same bytes (both read from their start).
 bool SameContents(int a, int b)
 {
@@ -245,10 +229,10 @@ int CopyBack(const std::string& from, const std::string& to, const struct stat& 
 {
     if (!S_ISREG(source.st_mode))
         return EXDEV;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = fs::ops::Open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(to.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, source.st_mode & 07777);
+    const int out = fs::ops::Open(to.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, source.st_mode & 07777);
     if (out < 0) {
         const int code = errno;
         ::close(in);
@@ -266,12 +250,12 @@ int CopyBack(const std::string& from, const std::string& to, const struct stat& 
         }
         if (n == 0)
             break;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+        if (!fs::ops::WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
             code = errno;
             break;
         }
     }
-    if (code == 0 && ::fsync(out) != 0)
+    if (code == 0 && fs::ops::Fsync(out) != 0)
         code = errno;
     if (code == 0 && !SameContents(in, out))
         code = EIO;

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/error.h"
 #include "base/file_system.h"
+#include "base/folder_tree.h"
 #include "base/line_file.h"
 #include "storage/book_details.h"
 #include "storage/page_details.h"

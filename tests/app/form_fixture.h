@@ -86,7 +86,8 @@ protected:
         std::filesystem::create_directories(Personal());
         // No listener: other tests and programs may hold the API's port.
         std::string text = lines + "\r\n[KavioAPI]\r\nAcceptAPI=0\r\n[Sounds]\r\nEnabledSound=1\r\n";
-        for (std::string_view event : settings::kSoundEvents) {
+        for (const TSoundEventEntry& entry : kSoundEvents) {
+            const std::string_view event = entry.Key;
             const std::string wav = m_dir->path() + std::string(event) + ".wav";
             WriteRaw(wav, "RIFF");
             text += std::string(event) + "=" + wav + "\r\n";

@@ -403,6 +403,36 @@ TEST(AtomicWrite, EachFailingStepLeavesTheOldFile)
     EXPECT_NO_THROW(fs::WriteFileAtomic(dir / "x", "x"));
 }
 
+// Catches a folder lock that gives up without a word when the folder cannot be opened for it (a
+// failing disk, no descriptor left), so that the write went ahead unguarded: the failure reaches
+// the caller naming the folder, and nothing of the attempt stays held. A folder that is not there
+// is no lock failure; the write reports it.
+TEST(FolderLock, AFolderThatCannotBeOpenedIsReported)
+{
+    TempDir dir;
+    stdfs::create_directory(dir / "book");
+    for (const int error : {EIO, EMFILE}) {
+        SCOPED_TRACE(error);
+        fs::InjectFault(fs::TFileOp::Open, 1, error);
+        int code = 0;
+        std::string message;
+        try {
+            const fs::FolderLock lock(dir / "book/");
+        } catch (const ESystemError& e) {
+            code = e.code();
+            message = e.what();
+        }
+        EXPECT_TRUE(fs::FaultFired());
+        fs::ClearFault();
+        EXPECT_EQ(code, error);
+        EXPECT_NE(message.find(dir / "book"), std::string::npos) << message;
+        const fs::FolderLock again(dir / "book/");
+        EXPECT_TRUE(again.Locked());
+    }
+    const fs::FolderLock missing(dir / "none/");
+    EXPECT_FALSE(missing.Locked());
+}
+
 // Catches a confinement check that a spelling gets around: every way of naming a file resolves
 // to the place the file system finally reaches.
 TEST(FileSystem, ResolvedPathFollowsEveryLinkAndStep)

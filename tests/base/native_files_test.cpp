@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "base/file_system.h"
+#include "base/native_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,7 @@
 #include "controls/editor_settings.h"
 
 #include "base/codepage.h"
-#include "base/error.h"
-#include "config/app_settings.h"
 #include "controls/memo_pad/memo_pad.h"
-#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,7 +9,9 @@
 #include <cmath>
 
 using kavio::operator""_sj;
-using kavio::TMemIniFileEx;
+using kavio::TEditorMark;
+using kavio::TEditorSettings;
+using kavio::TEditorToken;
 using kavio::qt::MarkSetting;
 using kavio::qt::TEditorExMain;
 using kavio::qt::TokenColor;
@@ -21,63 +20,9 @@ using Token = TEditorExMain::Token;
 
 namespace {
 
-namespace ed = kavio::settings;
-
-// The image of an INI file with the given code-page text.
-TMemIniFileEx IniOf(const kavio::test::TempDir& dir, const std::string& text)
-{
-    std::string path = dir / "settings.ini";
-    kavio::test::WriteRaw(path, text);
-    return TMemIniFileEx(path);
-}
-
 QColor FromBgr(long value)
 {
     return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
-// Every key with a value other than its default, in the order they are saved.
-const std::string kPreference =
-    "AutoIndent=1\nFreeCaret=1\nLockScroll=1\nSelMove=1\nSoftTab=1\nTabSpaceCount=4\n"
-    "ChaeactorSpan=3\nLineSpan=2\nShowLineNumber=1\nShowRuler=1\n";
-const std::string kMarks =
-    "DBSpace.Color=clRed\nDBSpace.Visible=1\nFindMark.Color=$00123456\nFindMark.Visible=1\n"
-    "ParenMark.Color=clBlue\nParenMark.Visible=1\nSpace.Color=clGreen\nSpace.Visible=1\n"
-    "TabMark.Color=clNone\nTabMark.Visible=0\nEofMark.Color=clNavy\nEofMark.Visible=1\n"
-    "HideMark.Color=clPurple\nHideMark.Visible=1\nRetMark.Color=clTeal\nRetMark.Visible=1\n"
-    "Underline.Color=clMaroon\nUnderline.Visible=1\nWrapMark.Color=clOlive\nWrapMark.Visible=1\n";
-// Read, never written.
-const std::string kHitKeys = "FindMark.BackColor=clYellow\nFindMark.Style=[fsUnderline]\n";
-const std::string kTextMarkup =
-    "Font=128,255,Noto Sans Mono CJK JP,12,[fsBold]\nCommenter=//\nQuotation='\n"
-    "Comment.BackColor=clNone\nComment.Color=clGreen\nComment.Style=[fsItalic]\n"
-    "Mail.BackColor=clSilver\nMail.Color=clBlue\nMail.Style=[fsUnderline]\n"
-    "Reserve.BackColor=clNone\nReserve.Color=clRed\n"
-    "Reserve.Style=[fsBold,fsItalic,fsUnderline,fsStrikeOut]\n"
-    "Str.BackColor=$00E0E0E0\nStr.Color=clMaroon\nStr.Style=[]\n"
-    "Url.BackColor=clNone\nUrl.Color=clNavy\nUrl.Style=[fsStrikeOut]\n";
-const std::string kWordWrap = "WordWrap=1\nViewFormat=0\n"_sj + "FollowStr=、。ー\n"_sj +
-                              "LeadStr=「（\n"_sj + "PunctionStr=、\n"_sj +
-                              "EnglishWordWrap=1\nWrapByte=60\n";
-const std::string kReserveWords = "予約語\nif\nwhile\n"_sj;
-
-std::string FullFile()
-{
-    return "[Editor.Preference]\n" + kPreference + "[Editor.Marks]\n" + kMarks + kHitKeys +
-           "[Editor.TextMarkup]\n" + kTextMarkup + "[Editor.WordWrap]\n" + kWordWrap +
-           "[Editor.ReserveWords]\n" + kReserveWords;
 }
 
 }  // namespace
@@ -85,16 +30,10 @@ std::string FullFile()
 class EditorSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void missingSectionsGiveDefaults();
-    void everyKeyLoadsAndSavesBack();
+    void everyFieldReachesThePad();
+    void defaultsResetAUsedPad();
     void showLineNumber_data();
     void showLineNumber();
-    void reserveWords_data();
-    void reserveWords();
-    void hitColouringIsReadNotWritten();
-    void styleSets_data();
-    void styleSets();
-    void badColourStopsTheLoad();
     void barColors();
     void rulerMarkFollowsCaretAndScroll();
     void currentLineColor();
@@ -102,22 +41,69 @@ private slots:
     void findStringMarksHits();
 };
 
-// A file without editor sections resets what has a fixed default and keeps the editor's
-// current tab width, wrap column and line-breaking strings.
-void EditorSettingsTest::missingSectionsGiveDefaults()
+// Catches a field that is not shown, shown on the wrong property, or converted wrongly on the
+// way (colour byte order, code page, font record).
+void EditorSettingsTest::everyFieldReachesThePad()
 {
-    kavio::test::TempDir dir;
-    TMemIniFileEx ini = IniOf(dir, "[Other]\nx=1\n");
+    TEditorSettings s;
+    s.AutoIndent = s.FreeCaret = s.LockScroll = s.SelMove = s.SoftTab = true;
+    s.TabSpaceCount = 4;
+    s.CharacterSpan = 3;
+    s.LineSpan = 2;
+    s.ShowRuler = true;
+    s.Mark(TEditorMark::DBSpace) = {true, 0x000000FF};
+    s.Mark(TEditorMark::Find) = {true, 0x00123456};
+    s.Mark(TEditorMark::Tab) = {false, kavio::clNone};
+    s.HitText = 0x000000FF;
+    s.HitBack = 0x0000FFFF;
+    s.Font = {128, 0x000000FF, "Noto Sans Mono CJK JP", 12, {true, false, false, false}};
+    s.Commenter = "//";
+    s.Quotation = "'";
+    s.Token(TEditorToken::Reserve) = {kavio::clNone, 0x000000FF, 15};
+    s.Token(TEditorToken::Str) = {0x00E0E0E0, 0x00000080, 0};
+    s.WordWrap = s.EnglishWordWrap = true;
+    s.ViewFormat = false;
+    s.WrapByte = 60;
+    s.FollowStr = "、。ー"_sj;
+    s.LeadStr = "「（"_sj;
+    s.PunctionStr = "、"_sj;
+    s.ReserveWords = {"予約語"_sj, "if", "while"};
 
+    TEditorExMain pad;
+    kavio::qt::ApplyEditorSettings(s, pad);
+
+    QVERIFY(pad.AutoIndentOn() && pad.FreeCaret() && pad.LockScroll && pad.SelMove && pad.SoftTab());
+    QCOMPARE(pad.TabSpaceCount(), 4);
+    QCOMPARE(pad.CharacterSpan(), 3);
+    QCOMPARE(pad.LineSpan(), 2);
+    QVERIFY(!pad.ShowLineNumber() && pad.ShowRuler());
+    QCOMPARE(pad.MarkAt(Mark::DBSpace), (MarkSetting{true, QColor(255, 0, 0)}));
+    QCOMPARE(pad.MarkAt(Mark::Find), (MarkSetting{true, QColor(0x56, 0x34, 0x12)}));
+    QCOMPARE(pad.MarkAt(Mark::Tab), (MarkSetting{false, QColor()}));
+    QCOMPARE(pad.MarkAt(Mark::Wrap), (MarkSetting{false, QColor(128, 128, 128)}));
+    QCOMPARE(pad.EditorFont().family(), QString("Noto Sans Mono CJK JP"));
+    QCOMPARE(pad.EditorFont().pointSize(), 12);
+    QVERIFY(pad.EditorFont().bold());
+    QCOMPARE(pad.TextColor(), QColor(255, 0, 0));  // the font's colour
+    // Hits are drawn in the font's style.
+    QCOMPARE(pad.HitColor(), (TokenColor{QColor(255, 0, 0), QColor(255, 255, 0), 1}));
+    QCOMPARE(pad.Commenter(), QString("//"));
+    QCOMPARE(pad.Quotation(), QString("'"));
+    QCOMPARE(pad.TokenColorAt(Token::Reserve), (TokenColor{QColor(255, 0, 0), QColor(), 15}));
+    QCOMPARE(pad.TokenColorAt(Token::Str), (TokenColor{QColor(128, 0, 0), QColor(0xE0, 0xE0, 0xE0), 0}));
+    QVERIFY(pad.WordWrapEnabled() && pad.EnglishWordWrap() && !pad.ViewFormat);
+    QCOMPARE(pad.WrapByte(), 60);
+    QCOMPARE(pad.FollowStr, QString::fromUtf8("、。ー"));
+    QCOMPARE(pad.LeadStr, QString::fromUtf8("「（"));
+    QCOMPARE(pad.PunctuationStr, QString::fromUtf8("、"));
+    QCOMPARE(pad.ReserveWordList(), (QStringList{QString::fromUtf8("予約語"), "if", "while"}));
+}
+
+// Catches a setting that outlives the settings shown after it: the defaults undo everything a
+// pad was given, the bars and the guide line included.
+void EditorSettingsTest::defaultsResetAUsedPad()
+{
     TEditorExMain fresh;
-    const QString follow = fresh.FollowStr;
-    kavio::qt::LoadEditorSettings(fresh, ini);
-    QCOMPARE(fresh.TabSpaceCount(), 2);
-    QCOMPARE(fresh.WrapByte(), 45);
-    QCOMPARE(fresh.FollowStr, follow);
-    QCOMPARE(fresh.LeadStr, QString::fromUtf8("（［｛「『([{｢"));
-    QCOMPARE(fresh.PunctuationStr, QString::fromUtf8("、。，．,.｡､"));
-
     TEditorExMain used;
     used.SetTabSpaceCount(6);
     used.SetWrapByte(30);
@@ -127,15 +113,22 @@ void EditorSettingsTest::missingSectionsGiveDefaults()
     used.SetAutoIndentOn(true);
     used.SetLineSpan(4);
     used.ViewFormat = false;
+    used.FollowStr = "x";
     for (int i = 0; i < int(Mark::Count); ++i)
         used.SetMark(Mark(i), {true, Qt::red});
     used.SetTokenColor(Token::Comment, {Qt::green, Qt::black, 1});
     used.SetCommenter("#");
-    used.SetReserveWordList({"kept"});
-    kavio::qt::LoadEditorSettings(used, ini);
+    used.SetReserveWordList({"old"});
+    used.SetEditorFont(QFont("IPAGothic", 15));
+    kavio::qt::ApplyEditorSettings(TEditorSettings{}, used);
 
-    QCOMPARE(used.TabSpaceCount(), 6);
-    QCOMPARE(used.WrapByte(), 30);
+    QCOMPARE(used.TabSpaceCount(), fresh.TabSpaceCount());
+    QCOMPARE(used.WrapByte(), fresh.WrapByte());
+    QCOMPARE(used.FollowStr, fresh.FollowStr);
+    QCOMPARE(used.LeadStr, fresh.LeadStr);
+    QCOMPARE(used.PunctuationStr, fresh.PunctuationStr);
+    QCOMPARE(used.EditorFont().family(), fresh.EditorFont().family());
+    QCOMPARE(used.EditorFont().pointSize(), fresh.EditorFont().pointSize());
     QVERIFY(!used.WordWrapEnabled());
     QVERIFY(!used.ShowLineNumber());
     QVERIFY(!used.ShowRuler());
@@ -146,74 +139,28 @@ void EditorSettingsTest::missingSectionsGiveDefaults()
         QCOMPARE(used.MarkAt(Mark(i)), (MarkSetting{false, QColor(128, 128, 128)}));
     QCOMPARE(used.TokenColorAt(Token::Comment), TokenColor{});
     QCOMPARE(used.Commenter(), QString());
-    QCOMPARE(used.ReserveWordList(), QStringList{"kept"});
+    QCOMPARE(used.ReserveWordList(), QStringList{});
     QCOMPARE(int(used.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1)), 0);
     QCOMPARE(int(used.SendScintilla(QsciScintillaBase::SCI_GETEDGEMODE)), int(QsciScintilla::EdgeNone));
 }
 
-// Loading reaches every property, and saving writes each key back with the value read, in the
-// same order; the search-hit keys are not written.
-void EditorSettingsTest::everyKeyLoadsAndSavesBack()
-{
-    kavio::test::TempDir dir;
-    TMemIniFileEx in = IniOf(dir, FullFile());
-    TEditorExMain pad;
-    kavio::qt::LoadEditorSettings(pad, in);
-
-    QVERIFY(pad.AutoIndentOn() && pad.FreeCaret() && pad.LockScroll && pad.SelMove && pad.SoftTab());
-    QCOMPARE(pad.TabSpaceCount(), 4);
-    QCOMPARE(pad.CharacterSpan(), 3);
-    QCOMPARE(pad.LineSpan(), 2);
-    QVERIFY(pad.ShowLineNumber() && pad.ShowRuler());
-    QCOMPARE(pad.MarkAt(Mark::DBSpace), (MarkSetting{true, QColor(255, 0, 0)}));
-    QCOMPARE(pad.MarkAt(Mark::Find), (MarkSetting{true, QColor(0x56, 0x34, 0x12)}));
-    QCOMPARE(pad.MarkAt(Mark::Tab), (MarkSetting{false, QColor()}));
-    QCOMPARE(pad.MarkAt(Mark::Wrap),
-             (MarkSetting{true, QColor(128, 128, 0)}));
-    QCOMPARE(pad.EditorFont().family(), QString("Noto Sans Mono CJK JP"));
-    QCOMPARE(pad.EditorFont().pointSize(), 12);
-    QVERIFY(pad.EditorFont().bold());
-    QCOMPARE(pad.TextColor(), QColor(255, 0, 0));  // the font's colour
-    QCOMPARE(pad.Commenter(), QString("//"));
-    QCOMPARE(pad.Quotation(), QString("'"));
-    QCOMPARE(pad.TokenColorAt(Token::Reserve), (TokenColor{QColor(255, 0, 0), QColor(), 15}));
-    QCOMPARE(pad.TokenColorAt(Token::Str),
-             (TokenColor{QColor(128, 0, 0), QColor(0xE0, 0xE0, 0xE0), 0}));
-    QVERIFY(pad.WordWrapEnabled() && pad.EnglishWordWrap() && !pad.ViewFormat);
-    QCOMPARE(pad.WrapByte(), 60);
-    QCOMPARE(pad.FollowStr, QString::fromUtf8("、。ー"));
-    QCOMPARE(pad.LeadStr, QString::fromUtf8("「（"));
-    QCOMPARE(pad.PunctuationStr, QString::fromUtf8("、"));
-    QCOMPARE(pad.ReserveWordList(), (QStringList{QString::fromUtf8("予約語"), "if", "while"}));
-
-    TMemIniFileEx out(dir / "saved.ini");
-    kavio::qt::SaveEditorSettings(pad, out);
-    QCOMPARE(out.ReadSectionValues(ed::kEditorPreference), SplitLines(kPreference));
-    QCOMPARE(out.ReadSectionValues(ed::kEditorMarks), SplitLines(kMarks));
-    QCOMPARE(out.ReadSectionValues(ed::kEditorTextMarkup), SplitLines(kTextMarkup));
-    QCOMPARE(out.ReadSectionValues(ed::kEditorWordWrap), SplitLines(kWordWrap));
-    QCOMPARE(out.ReadSectionValues(ed::kEditorReserveWords), SplitLines(kReserveWords));
-}
-
 void EditorSettingsTest::showLineNumber_data()
 {
-    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("on") << "1" << true;
-    QTest::newRow("off") << "0" << false;
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
 }
 
 // On: a bar of three digit columns; off: no number column at all.
 void EditorSettingsTest::showLineNumber()
 {
-    QFETCH(QString, value);
     QFETCH(bool, shown);
-    kavio::test::TempDir dir;
-    TMemIniFileEx ini = IniOf(dir, "[Editor.Preference]\nShowLineNumber=" + value.toStdString() + "\n");
     TEditorExMain pad;
     pad.SetShowLineNumber(!shown);
     pad.SetLines({"a", "b"});
-    kavio::qt::LoadEditorSettings(pad, ini);
+    TEditorSettings settings;
+    settings.ShowLineNumber = shown;
+    kavio::qt::ApplyEditorSettings(settings, pad);
     QCOMPARE(pad.ShowLineNumber(), shown);
     auto textWidth = [&pad](const char* text) {
         return int(pad.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
@@ -225,96 +172,6 @@ void EditorSettingsTest::showLineNumber()
         return;
     }
     QVERIFY2(width > textWidth("000") && width < textWidth("0000"), qPrintable(QString::number(width)));
-}
-
-void EditorSettingsTest::reserveWords_data()
-{
-    QTest::addColumn<std::string>("section");
-    QTest::addColumn<bool>("intoList");  // load into a separate list instead of the editor
-    QTest::addColumn<QStringList>("expected");
-    const QStringList kept{"old"};
-    QTest::newRow("present") << "[Editor.ReserveWords]\nfor\n予約語\n"_sj << false
-                             << QStringList{"for", QString::fromUtf8("予約語")};
-    QTest::newRow("absent") << std::string() << false << kept;
-    // Saving an emptied list leaves the bare section; reading it must empty the list again.
-    QTest::newRow("present but empty") << std::string("[Editor.ReserveWords]\n") << false
-                                       << QStringList{};
-    QTest::newRow("into a list") << std::string("[Editor.ReserveWords]\nfor\n") << true
-                                 << QStringList{"for"};
-    QTest::newRow("absent, into a list") << std::string() << true << kept;
-}
-
-void EditorSettingsTest::reserveWords()
-{
-    QFETCH(std::string, section);
-    QFETCH(bool, intoList);
-    QFETCH(QStringList, expected);
-    kavio::test::TempDir dir;
-    TMemIniFileEx ini = IniOf(dir, "[Editor.Preference]\nSoftTab=0\n" + section);
-    TEditorExMain pad;
-    pad.SetReserveWordList({"old"});
-    QStringList list{"old"};
-    kavio::qt::LoadEditorSettings(pad, ini, intoList ? &list : nullptr);
-    QCOMPARE(intoList ? list : pad.ReserveWordList(), expected);
-    QCOMPARE(intoList ? pad.ReserveWordList() : list, QStringList{"old"});  // the other is untouched
-}
-
-// The find mark's colour key doubles as the hit text colour; background and style are read
-// only. Without the colour key, hits have no text colour of their own.
-void EditorSettingsTest::hitColouringIsReadNotWritten()
-{
-    kavio::test::TempDir dir;
-    TEditorExMain pad;
-    {
-        TMemIniFileEx ini = IniOf(dir, "[Editor.Marks]\nFindMark.Color=clRed\n" + kHitKeys);
-        kavio::qt::LoadEditorSettings(pad, ini);
-    }
-    QCOMPARE(pad.HitColor().text, QColor(255, 0, 0));
-    QCOMPARE(pad.HitColor().back, QColor(255, 255, 0));
-    QCOMPARE(pad.HitColor().style, 0);  // the hit style follows the (regular) font
-
-    TMemIniFileEx out(dir / "saved.ini");
-    kavio::qt::SaveEditorSettings(pad, out);
-    QVERIFY(out.ValueExists(ed::kEditorMarks, "FindMark.Color"));
-    QVERIFY(out.ValueExists(ed::kEditorMarks, "FindMark.Visible"));
-    QVERIFY(!out.ValueExists(ed::kEditorMarks, "FindMark.BackColor"));
-    QVERIFY(!out.ValueExists(ed::kEditorMarks, "FindMark.Style"));
-
-    TMemIniFileEx bare = IniOf(dir, "[Editor.Marks]\nFindMark.Visible=1\n");
-    kavio::qt::LoadEditorSettings(pad, bare);
-    QVERIFY(!pad.HitColor().text.isValid());
-    QVERIFY(!pad.HitColor().back.isValid());
-    QCOMPARE(pad.MarkAt(Mark::Find), (MarkSetting{true, QColor(128, 128, 128)}));
-}
-
-void EditorSettingsTest::styleSets_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("bits");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("none") << "[]" << 0 << "[]";
-    QTest::newRow("bold italic") << "[fsBold,fsItalic]" << 3 << "[fsBold,fsItalic]";
-    QTest::newRow("order and case") << "[ fsstrikeout , FSBOLD ]" << 9 << "[fsBold,fsStrikeOut]";
-    QTest::newRow("unknown name ignored") << "[fsBold,fsShadow]" << 1 << "[fsBold]";
-    QTest::newRow("garbage") << "bold" << 0 << "[]";
-}
-
-void EditorSettingsTest::styleSets()
-{
-    QFETCH(QString, text);
-    QFETCH(int, bits);
-    QFETCH(QString, written);
-    QCOMPARE(kavio::qt::StyleSetBits(text.toStdString()), bits);
-    QCOMPARE(QString::fromStdString(kavio::qt::StyleSetText(bits)), written);
-}
-
-// An unreadable colour is reported, not read as some colour.
-void EditorSettingsTest::badColourStopsTheLoad()
-{
-    kavio::test::TempDir dir;
-    TMemIniFileEx ini = IniOf(dir, "[Editor.Marks]\nSpace.Color=reddish\n");
-    TEditorExMain pad;
-    QVERIFY_THROWS_EXCEPTION(kavio::EConvertError, kavio::qt::LoadEditorSettings(pad, ini));
 }
 
 // The line-number bar, the image bar and the ruler take the bar colours, and keep them when

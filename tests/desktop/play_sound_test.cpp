@@ -58,6 +58,24 @@ TEST(PlaySound, MainWindowHasSeventeenEventsInOrder)
     EXPECT_EQ(unnamed.GetDisplayName(), "無効なイベント"_sj);
 }
 
+// Catches an event played under another event's name: each event of the table, played by its
+// id, sounds the wave file chosen for that event.
+TEST(PlaySound, EachEventIdPlaysItsOwnFile)
+{
+    Fixture f;
+    for (const TSoundEventEntry& entry : kSoundEvents) {
+        const std::string wav = f.dir / (std::string(entry.Key) + ".wav");
+        kavio::test::WriteRaw(wav, "RIFF");
+        f.sounds.FindEvent(std::string(entry.Key))->FileName = wav;
+    }
+    for (const TSoundEventEntry& entry : kSoundEvents) {
+        f.log.clear();
+        f.sounds.Play(entry.Id);
+        ASSERT_EQ(f.log.size(), 1u) << entry.Key;
+        EXPECT_EQ(f.log[0].path, f.dir / (std::string(entry.Key) + ".wav"));
+    }
+}
+
 // SkipNext swallows exactly one Play, and only one made while sounds are on.
 TEST(PlaySound, SkipNextSwallowsTheNextPlayWhileEnabled)
 {

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/shortcut_text.h"
 #include "config/app_settings.h"
+#include "config/sound_events.h"
 #include "config/autostart_entry.h"
 #include "config/environment.h"
 #include "config/globals.h"
@@ -212,9 +213,9 @@ std::string SettingsText(const std::vector<KeyRow>& rows, bool after)
         open(row.section);
         text += std::string(row.key) + "=" + (after ? row.after : row.before) + "\r\n";
     }
-    for (std::string_view event : settings::kSoundEvents)
-        if (event != "OnNewPage")
-            text += std::string(event) + "=\r\n";
+    for (const TSoundEventEntry& event : kSoundEvents)
+        if (event.Id != TSoundEventId::NewPage)
+            text += std::string(event.Key) + "=\r\n";
     // The file as the program writes it: every section ends with an empty line.
     text += "\r\n[Other]\r\nA=1\r\n\r\n";
     return text;

@@ -1,5 +1,6 @@
 #include "history/trash_restore.h"
 
+#include "base/file_ops.h"
 #include "base/file_system.h"
 #include "history/history_store.h"
 #include "support/small_disk.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -257,4 +259,48 @@ TEST(TrashRestore, AcrossFileSystemsTheTrashKeepsTheFileUntilTheCopyIsWhole)
     EXPECT_TRUE(there.File.starts_with(disk.Root() + ".Trash-")) << there.File;
     EXPECT_EQ(RestoreFromTrash(there, target).Outcome, TRestoreOutcome::Restored);
     EXPECT_EQ(ReadRaw(target), large);
+}
+
+// Catches a restore across file systems whose copy fails part way (a disk error on a write, on
+// flushing, on opening either file) and is left at the target as if it were the page, or whose
+// failure goes unreported: each failure is Failed with a message, the target stays free, and the
+// trash keeps the file and its info file; once nothing fails, the file comes back whole.
+TEST(TrashRestore, AFailingCopyIsReportedAndLeavesNoTornFile)
+{
+    TrashHome home;
+    SmallDisk disk(home / "disk", "1m");
+    if (!disk.Skipped().empty())
+        GTEST_SKIP() << disk.Skipped();
+    std::mt19937 random(5);
+    std::string large(150000, '\0');  // more than one buffer: the second write fails mid-file
+    for (char& c : large)
+        c = static_cast<char>(random());
+    const std::string path = home.Personal() + "large.memo";
+    const std::string target = disk.Root() + "large.memo";
+    for (const fs::TFileOp op : {fs::TFileOp::Open, fs::TFileOp::Write, fs::TFileOp::Fsync}) {
+        WriteRaw(path, large);
+        const TTrashedFile trashed = Delete(path);
+        int failures = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " #" << nth);
+            fs::InjectFault(op, nth, nth % 2 ? EIO : ENOSPC);
+            const TRestoreResult result = RestoreFromTrash(trashed, target);
+            const bool fired = fs::FaultFired();
+            fs::ClearFault();
+            if (!fired) {
+                EXPECT_EQ(result.Outcome, TRestoreOutcome::Restored) << result.Message;
+                EXPECT_EQ(ReadRaw(target), large);
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(result.Outcome, TRestoreOutcome::Failed);
+            EXPECT_NE(result.Message.find(target), std::string::npos) << result.Message;
+            EXPECT_FALSE(Exists(target));
+            EXPECT_EQ(ReadRaw(trashed.File), large);
+            EXPECT_TRUE(Exists(trashed.Info));
+        }
+        // The copy's writes, flushes and opens are within reach of a failing disk.
+        EXPECT_GT(failures, 0) << static_cast<int>(op);
+        stdfs::remove(target);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/file_head.h"
+#include "base/file_ops.h"
 #include "base/file_system.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +247,43 @@ TEST(FullDisk, EditOnAFullDiskKeepsThePage)
     disk.FreeAll();
     details.SaveToFile(path);
     EXPECT_EQ(TPageDetails(path).Body, details.Body);
+}
+
+// Catches a book file written without its folder's lock, and without a word, when the lock
+// cannot be taken (the folder cannot be opened for it): the write is refused with the folder
+// named, the book file is as it was and the list keeps no record the file does not have.
+TEST(FolderLockFailure, ABookIsNotWrittenUnguarded)
+{
+    FixedNames names;
+    TempDir dir;
+    const std::string personal = dir / "personal/";
+    stdfs::create_directory(personal);
+    WriteRaw(personal + "a.memo", Crlf({kPage, "Title=A", "[EOH]", "text"}));
+    WriteRaw(personal + "b.memo", Crlf({kPage, "Title=B", "[EOH]", "text"}));
+    const std::string book = Crlf({kBook, "Title=Book", "LastIndex=0", "[EOH]", "a.memo"});
+    WriteRaw(personal + "b.book", book);
+    WriteRaw(personal + "BookFileList.lst", Crlf({"b.book"}));
+    TBookList books(nullptr, personal);
+    TPageList pages(&books);
+    books.SetPageList(&pages);
+    pages.LoadBook(&books.Books(0));
+
+    auto page = std::make_unique<TPageData>();
+    page->FileName = "b.memo";
+    page->Title = "B";
+    // The lock is the first thing the write opens.
+    fs::InjectFault(fs::TFileOp::Open, 1, EIO);
+    std::string message;
+    try {
+        pages.InsertPage(1, std::move(page));
+    } catch (const ESystemError& e) {
+        EXPECT_EQ(e.code(), EIO);
+        message = e.what();
+    }
+    EXPECT_TRUE(fs::FaultFired());
+    fs::ClearFault();
+    EXPECT_NE(message.find("ロック"), std::string::npos) << message;
+    EXPECT_NE(message.find(dir / "personal"), std::string::npos) << message;
+    EXPECT_EQ(ReadRaw(personal + "b.book"), book);
+    EXPECT_EQ(pages.Count(), 1);
 }

@@ -1,32 +1,24 @@
+#include "controls/bordered_panel.h"
 #include "controls/command_images.h"
-#include "qt/lazy_icon.h"
-#include "controls/drop_target.h"
-#include "controls/frame_controls.h"
-#include "controls/gradient.h"
-
-#include "base/error.h"
+#include "controls/no_caption_button.h"
+#include "controls/size_box.h"
+#include "controls/size_rec.h"
+#include "controls/title_label.h"
+#include "support/pixel_box.h"
 
 #include <QAction>
 #include <QImage>
-#include <QLabel>
-#include <QListWidget>
-#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrl>
 
-using kavio::qt::FormStateImage;
-using kavio::qt::GradientFill;
 using kavio::qt::TBevelKind;
 using kavio::qt::TBorderdPanel;
-using kavio::qt::TDropDst;
 using kavio::qt::TFormState;
 using kavio::qt::TitleButton;
 using kavio::qt::TitleButtonImage;
 using kavio::qt::TNoCaptiondSpeedBtn;
-using kavio::qt::ToQColor;
 using kavio::qt::TResizePart;
 using kavio::qt::TSizeBox;
 using kavio::qt::TSizeRec;
@@ -34,10 +26,9 @@ using kavio::qt::TTitleLabel;
 
 Q_DECLARE_METATYPE(TResizePart)
 
-namespace {
+using kavio::test::PixelBox;
 
-// A colour the gradient never paints, marking positions left alone.
-const QColor kUnpainted(1, 2, 250);
+namespace {
 
 // A shown top-level window of 300 × 200 that may not get smaller than 200 × 150.
 struct FormFixture {
@@ -53,55 +44,13 @@ struct FormFixture {
     bool started = false;
 };
 
-struct DropRecord {
-    int calls = 0;
-    QObject* sender = nullptr;
-    QStringList files;
-    QPoint point;
-};
-
-// A drag of `urls` entering `target` at `pos` and dropped there, as the desktop delivers it:
-// the drop reaches only a widget that took the drag when it entered.
-struct DragAndDrop {
-    DragAndDrop(QWidget* target, const QList<QUrl>& urls, QPoint pos)
-    {
-        mime.setUrls(urls);
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        enter.ignore();
-        QApplication::sendEvent(target, &enter);
-        entered = enter.isAccepted();
-        QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        drop.ignore();
-        QApplication::sendEvent(target, &drop);
-        dropped = drop.isAccepted();
-    }
-    QMimeData mime;
-    bool entered = false;
-    bool dropped = false;
-};
-
-// The bounding box of the pixels `match` picks.
-template <typename Match>
-QRect PixelBox(const QImage& image, Match match)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (match(image.pixelColor(x, y)))
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 }  // namespace
 
-class FrameControlsTest : public QObject {
+// The pieces of the borderless main window: the areas that move and resize it, its own
+// maximised state, the title label, bordered panels and the glyph-only caption buttons.
+class WindowFrameTest : public QObject {
     Q_OBJECT
 private slots:
-    void gradientFill_data();
-    void gradientFill();
-    void colorValues_data();
-    void colorValues();
-
     void sizeRecFollowsNormalBounds();
     void sizeRecHoldsMaximisedRect();
     void sizeRecToggleRestoresExactly();
@@ -116,119 +65,9 @@ private slots:
     void borderdPanelBevels_data();
     void borderdPanelBevels();
     void speedButtonShowsNoCaption();
-
-    void dropKeepsOrderPointAndWholePaths();
-    void dropOnScrollAreaViewport();
-    void dropAcceptanceAndNoHandler();
-    void dropHandlerErrorIsShownNotThrown();
-
-    void picturesExist();
-    void lazyIconsDrawWhatIsShown();
 };
 
-// Positions are counted along the direction; every position is checked at both ends of the
-// line that crosses the rectangle, so a short line shows up too.
-void FrameControlsTest::gradientFill_data()
-{
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<int>("direction");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QList<QColor>>("colors");
-    QTest::addColumn<QList<int>>("positions");
-    QTest::addColumn<QList<QColor>>("expected");
-
-    const QColor black(0, 0, 0);
-    const QColor white(255, 255, 255);
-    const QColor violet(170, 85, 255);
-    // 9 positions per segment; steps 170/8, 85/8 and 255/8 land on the end colour exactly.
-    QTest::newRow("18 px, two segments") << QRect(0, 0, 18, 3) << 0 << 2
-                                         << QList<QColor>{black, violet, black}
-                                         << QList<int>{0, 4, 8, 9, 13, 17}
-                                         << QList<QColor>{black, QColor(85, 42, 127), violet,
-                                                          violet, QColor(85, 43, 128), black};
-    QTest::newRow("19 px leaves the last position") << QRect(0, 0, 19, 3) << 0 << 2
-                                                    << QList<QColor>{black, violet, black}
-                                                    << QList<int>{0, 17, 18}
-                                                    << QList<QColor>{black, black, kUnpainted};
-    QTest::newRow("vertical, two segments") << QRect(0, 0, 3, 18) << 1 << 2
-                                            << QList<QColor>{black, violet, black}
-                                            << QList<int>{0, 8, 9, 17}
-                                            << QList<QColor>{black, violet, violet, black};
-    QTest::newRow("count 0 fills with the first colour")
-        << QRect(0, 0, 5, 2) << 0 << 0 << QList<QColor>{violet, white}
-        << QList<int>{0, 4} << QList<QColor>{violet, violet};
-    // 255/9 rounds to a step of 28.3333: the last position falls one short of white.
-    QTest::newRow("count 1 ends") << QRect(0, 0, 10, 2) << 0 << 1 << QList<QColor>{black, white}
-                                  << QList<int>{0, 1, 9}
-                                  << QList<QColor>{black, QColor(28, 28, 28), QColor(254, 254, 254)};
-    QTest::newRow("rounded step, truncated value")
-        << QRect(0, 0, 4, 2) << 0 << 1 << QList<QColor>{black, QColor(1, 2, 3)}
-        << QList<int>{1, 2, 3} << QList<QColor>{QColor(0, 0, 1), QColor(0, 1, 2), QColor(0, 2, 3)};
-    QTest::newRow("falling channel truncates towards zero")
-        << QRect(0, 0, 4, 2) << 0 << 1 << QList<QColor>{QColor(10, 10, 10), QColor(9, 8, 7)}
-        << QList<int>{2, 3} << QList<QColor>{QColor(10, 9, 8), QColor(10, 8, 7)};
-    QTest::newRow("extent 1 takes the start colour")
-        << QRect(0, 0, 1, 2) << 0 << 1 << QList<QColor>{violet, white} << QList<int>{0, 1}
-        << QList<QColor>{violet, kUnpainted};
-    QTest::newRow("rectangle away from the origin")
-        << QRect(3, 0, 4, 2) << 0 << 1 << QList<QColor>{black, QColor(3, 3, 3)}
-        << QList<int>{2, 3, 6, 7}
-        << QList<QColor>{kUnpainted, black, QColor(3, 3, 3), kUnpainted};
-    QTest::newRow("a segment without its end colour stays unpainted")
-        << QRect(0, 0, 4, 2) << 0 << 2 << QList<QColor>{black, white} << QList<int>{0, 1, 2}
-        << QList<QColor>{black, white, kUnpainted};
-}
-
-void FrameControlsTest::gradientFill()
-{
-    QFETCH(QRect, rect);
-    QFETCH(int, direction);
-    QFETCH(int, count);
-    QFETCH(QList<QColor>, colors);
-    QFETCH(QList<int>, positions);
-    QFETCH(QList<QColor>, expected);
-
-    QImage image(24, 24, QImage::Format_RGB32);
-    image.fill(kUnpainted);
-    {
-        QPainter painter(&image);
-        QVERIFY(GradientFill(painter, rect, direction, count, {colors.begin(), colors.end()}) >= 0);
-    }
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        const int at = positions[i];
-        const QPoint first = direction == 0 ? QPoint(at, rect.top()) : QPoint(rect.left(), at);
-        const QPoint last = direction == 0 ? QPoint(at, rect.bottom()) : QPoint(rect.right(), at);
-        QCOMPARE(image.pixelColor(first), expected[i]);
-        QCOMPARE(image.pixelColor(last), expected[i]);
-    }
-}
-
-void FrameControlsTest::colorValues_data()
-{
-    QTest::addColumn<uint>("value");
-    QTest::addColumn<QColor>("expected");
-
-    QTest::newRow("explicit: red in the low byte") << uint(0x00332211) << QColor(0x11, 0x22, 0x33);
-    QTest::newRow("none") << uint(kavio::clNone) << QColor();
-    QTest::newRow("default") << uint(kavio::clDefault) << QColor();
-    QTest::newRow("window") << uint(kavio::clWindow) << QColor(1, 1, 1);
-    QTest::newRow("button face") << uint(kavio::clBtnFace) << QColor(2, 2, 2);
-    QTest::newRow("highlight") << uint(0xFF00000D) << QColor(3, 3, 3);
-    QTest::newRow("no such system colour") << uint(0xFF000019) << QColor();
-}
-
-void FrameControlsTest::colorValues()
-{
-    QFETCH(uint, value);
-    QFETCH(QColor, expected);
-    QPalette palette;
-    palette.setColor(QPalette::Base, QColor(1, 1, 1));
-    palette.setColor(QPalette::Button, QColor(2, 2, 2));
-    palette.setColor(QPalette::Highlight, QColor(3, 3, 3));
-    QCOMPARE(ToQColor(value, palette), expected);
-}
-
-void FrameControlsTest::sizeRecFollowsNormalBounds()
+void WindowFrameTest::sizeRecFollowsNormalBounds()
 {
     // A window that starts hidden never sees a move event, yet its bounds are what is stored.
     QWidget hidden;
@@ -247,7 +86,7 @@ void FrameControlsTest::sizeRecFollowsNormalBounds()
 
 // The window may move while maximised only back onto the maximised rectangle, and the normal
 // bounds stay as they were before maximising.
-void FrameControlsTest::sizeRecHoldsMaximisedRect()
+void WindowFrameTest::sizeRecHoldsMaximisedRect()
 {
     FormFixture f;
     QVERIFY(f.started);
@@ -271,7 +110,7 @@ void FrameControlsTest::sizeRecHoldsMaximisedRect()
     QTRY_COMPARE(f.form.geometry(), larger);
 }
 
-void FrameControlsTest::sizeRecToggleRestoresExactly()
+void WindowFrameTest::sizeRecToggleRestoresExactly()
 {
     FormFixture f;
     QVERIFY(f.started);
@@ -294,7 +133,7 @@ void FrameControlsTest::sizeRecToggleRestoresExactly()
     QTRY_COMPARE(f.form.geometry(), QRect(123, 77, 311, 222));
 }
 
-void FrameControlsTest::sizeBoxFollowsMouse_data()
+void WindowFrameTest::sizeBoxFollowsMouse_data()
 {
     QTest::addColumn<TResizePart>("part");
     QTest::addColumn<QRect>("area");  // in the 300 × 200 window at (100, 100)
@@ -330,7 +169,7 @@ void FrameControlsTest::sizeBoxFollowsMouse_data()
 
 // Without a window manager the window follows the mouse by hand. The release comes where the
 // pointer is after the window followed it, as a real pointer would be.
-void FrameControlsTest::sizeBoxFollowsMouse()
+void WindowFrameTest::sizeBoxFollowsMouse()
 {
     QFETCH(TResizePart, part);
     QFETCH(QRect, area);
@@ -361,7 +200,7 @@ void FrameControlsTest::sizeBoxFollowsMouse()
 }
 
 // The title label hands its press on to the title bar; the window follows all the same.
-void FrameControlsTest::sizeBoxFollowsHandedOnPress()
+void WindowFrameTest::sizeBoxFollowsHandedOnPress()
 {
     FormFixture f;
     QVERIFY(f.started);
@@ -398,7 +237,7 @@ void FrameControlsTest::sizeBoxFollowsHandedOnPress()
     QCOMPARE(f.form.geometry(), QRect(60, 125, 300, 200));
 }
 
-void FrameControlsTest::sizeBoxDoubleClick()
+void WindowFrameTest::sizeBoxDoubleClick()
 {
     FormFixture f;
     QVERIFY(f.started);
@@ -427,7 +266,7 @@ void FrameControlsTest::sizeBoxDoubleClick()
 // A press that does not go anywhere moves nothing and starts nothing (a double click stays one);
 // a drag is reported from its start to its release, and with a snap distance the window lands
 // on the work area's edge.
-void FrameControlsTest::sizeBoxReportsMovesAndSnaps()
+void WindowFrameTest::sizeBoxReportsMovesAndSnaps()
 {
     FormFixture f;
     QVERIFY(f.started);
@@ -468,7 +307,7 @@ void FrameControlsTest::sizeBoxReportsMovesAndSnaps()
 }
 
 // The shadow lies one pixel right and down of the text, and there is none without a colour.
-void FrameControlsTest::titleLabelShadow()
+void WindowFrameTest::titleLabelShadow()
 {
     QWidget back;
     back.setAutoFillBackground(true);
@@ -509,7 +348,7 @@ void FrameControlsTest::titleLabelShadow()
     QVERIFY(PixelBox(back.grab().toImage(), isShadow).isEmpty());
 }
 
-void FrameControlsTest::borderdPanelBevels_data()
+void WindowFrameTest::borderdPanelBevels_data()
 {
     QTest::addColumn<int>("outer");
     QTest::addColumn<int>("inner");
@@ -532,7 +371,7 @@ void FrameControlsTest::borderdPanelBevels_data()
         << QList<QColor>{light, dark, border, border, face} << 2;
 }
 
-void FrameControlsTest::borderdPanelBevels()
+void WindowFrameTest::borderdPanelBevels()
 {
     QFETCH(int, outer);
     QFETCH(int, inner);
@@ -558,7 +397,7 @@ void FrameControlsTest::borderdPanelBevels()
 }
 
 // Whatever caption the command carries, the button looks exactly like one without caption.
-void FrameControlsTest::speedButtonShowsNoCaption()
+void WindowFrameTest::speedButtonShowsNoCaption()
 {
     QAction captioned(TitleButtonImage(TitleButton::NewPage), QStringLiteral("新規ページ(&N)"));
     captioned.setToolTip(QStringLiteral("新しいページ"));
@@ -585,151 +424,5 @@ void FrameControlsTest::speedButtonShowsNoCaption()
     QCOMPARE(triggered.size(), 1);
 }
 
-void FrameControlsTest::dropKeepsOrderPointAndWholePaths()
-{
-    QWidget control;
-    control.resize(200, 100);
-    TDropDst dst(&control);
-    QVERIFY(control.acceptDrops());
-    DropRecord record;
-    dst.SetOnFileDrop([&](QObject* sender, const QStringList& files, int x, int y) {
-        ++record.calls;
-        record.sender = sender;
-        record.files = files;
-        record.point = QPoint(x, y);
-    });
-    QSignalSpy signalled(&dst, &TDropDst::fileDrop);
-
-    const QString deep = QStringLiteral("/tmp/") + QString(300, u'd') + QStringLiteral("/メモ.txt");
-    DragAndDrop drag(&control,
-                     {QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")),
-                      QUrl(QStringLiteral("https://example.org/not-a-file")),
-                      QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(deep)},
-                     QPoint(12, 34));
-
-    QVERIFY(drag.entered);
-    QVERIFY(drag.dropped);
-    QCOMPARE(record.calls, 1);
-    QCOMPARE(record.sender, &dst);
-    QCOMPARE(record.files, (QStringList{QStringLiteral("/tmp/c.txt"), QStringLiteral("/tmp/a b.txt"), deep}));
-    QCOMPARE(record.point, QPoint(12, 34));
-    QCOMPARE(signalled.size(), 1);
-}
-
-// A list takes the drop on its viewport; the point is given in the list's own coordinates.
-void FrameControlsTest::dropOnScrollAreaViewport()
-{
-    QListWidget list;
-    list.resize(200, 100);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    TDropDst dst(&list);
-    QPoint point;
-    QStringList files;
-    dst.SetOnFileDrop([&](QObject*, const QStringList& f, int x, int y) {
-        files = f;
-        point = QPoint(x, y);
-    });
-
-    DragAndDrop drag(list.viewport(), {QUrl::fromLocalFile(QStringLiteral("/tmp/x"))}, QPoint(5, 6));
-    QCOMPARE(files, QStringList{QStringLiteral("/tmp/x")});
-    QCOMPARE(point, list.viewport()->mapTo(&list, QPoint(5, 6)));
-    QVERIFY(point != QPoint(5, 6));
-}
-
-void FrameControlsTest::dropAcceptanceAndNoHandler()
-{
-    QWidget control;
-    control.resize(100, 100);
-    TDropDst dst(&control);
-    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/a"))};
-
-    // No handler: the drop is taken and nothing else happens.
-    DragAndDrop unheard(&control, urls, QPoint(1, 1));
-    QVERIFY(unheard.dropped);
-
-    int calls = 0;
-    dst.SetOnFileDrop([&](QObject*, const QStringList&, int, int) { ++calls; });
-    dst.SetAcceptDrop(false);
-    QVERIFY(!control.acceptDrops());
-    DragAndDrop refused(&control, urls, QPoint(1, 1));
-    QVERIFY(!refused.entered);
-    QVERIFY(!refused.dropped);
-    QCOMPARE(calls, 0);
-
-    dst.SetAcceptDrop(true);
-    QVERIFY(control.acceptDrops());
-    DragAndDrop taken(&control, urls, QPoint(1, 1));
-    QVERIFY(taken.entered);
-    QCOMPARE(calls, 1);
-
-    // A drag without local files is left to the widget.
-    DragAndDrop foreign(&control, {QUrl(QStringLiteral("https://example.org/"))}, QPoint(1, 1));
-    QVERIFY(!foreign.entered);
-    QCOMPARE(calls, 1);
-}
-
-void FrameControlsTest::dropHandlerErrorIsShownNotThrown()
-{
-    QWidget control;
-    TDropDst dst(&control);
-    QStringList shown;
-    dst.SetErrorReporter([&](const QString& message) { shown << message; });
-    dst.SetOnFileDrop([](QObject*, const QStringList&, int, int) {
-        throw kavio::EKavioError("取り込めません");
-    });
-
-    DragAndDrop drag(&control, {QUrl::fromLocalFile(QStringLiteral("/tmp/a"))}, QPoint(1, 1));
-    QCOMPARE(shown, QStringList{QStringLiteral("取り込めません")});
-    QVERIFY(drag.dropped);
-}
-
-// Every picture exists at its design size and draws something.
-void FrameControlsTest::picturesExist()
-{
-    const auto drawn = [](const QIcon& icon, int size) {
-        const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
-        return image.size() == QSize(size, size) && !PixelBox(image, [](const QColor& c) {
-                                                          return c.alpha() > 0;
-                                                      }).isEmpty();
-    };
-    for (int i = 0; i < kavio::qt::kCommandImageCount; ++i)
-        QVERIFY2(drawn(kavio::qt::CommandImage(i), 16), qPrintable(QString::number(i)));
-    QVERIFY(kavio::qt::CommandImage(kavio::qt::kCommandImageCount).isNull());
-    for (int b = 0; b <= int(TitleButton::Exit); ++b)
-        QVERIFY2(drawn(TitleButtonImage(TitleButton(b)), 12), qPrintable(QString::number(b)));
-    QVERIFY(drawn(FormStateImage(0), 12));
-    QVERIFY(drawn(FormStateImage(1), 12));
-    QVERIFY(FormStateImage(0).pixmap(12, 12).toImage() != FormStateImage(1).pixmap(12, 12).toImage());
-    QVERIFY(FormStateImage(2).isNull());
-}
-
-// Catches pictures made again at every request (the cost the laziness is for moved to every
-// paint), pictures cut to the wrong size, and a disabled picture that looks like the enabled one.
-void FrameControlsTest::lazyIconsDrawWhatIsShown()
-{
-    QList<QSize> made;
-    const QIcon icon = kavio::qt::LazyIcon(
-        [&made](const QSize& pixels) {
-            made.append(pixels);
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0, 90, 200));
-            return image;
-        },
-        {QSize(16, 16), QSize(32, 32)});
-    QVERIFY(made.isEmpty());
-    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
-    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
-    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
-    QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
-    QCOMPARE(icon.pixmap(QSize(200, 200), 1.0).size(), QSize(32, 32));
-    QCOMPARE(made, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
-    const QImage normal = icon.pixmap(QSize(16, 16), 1.0).toImage();
-    const QImage disabled = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
-    QCOMPARE(disabled.size(), normal.size());
-    QVERIFY(disabled.pixelColor(8, 8) != normal.pixelColor(8, 8));
-    QCOMPARE(made.size(), 2);
-}
-
-QTEST_MAIN(FrameControlsTest)
-#include "frame_controls_test.moc"
+QTEST_MAIN(WindowFrameTest)
+#include "window_frame_test.moc"
