@@ -1,8 +1,14 @@
-// The window's commands: one named action each, with its caption, hint, shortcut and handler,
-// and the idle-time rules that enable them. Menus, buttons and keys only trigger actions, so a
-// disabled command does nothing from any route.
+// What the window's commands do: a handler bound to each name of the command table, the
+// window's state that the table's idle rules look at, and the commands' own work.
 
 #include "app/kavio_form.h"
+
+#include "app/command_table.h"
+#include "app/outside_changes.h"
+#include "config/globals.h"
+#include "controls/drop_target.h"
+#include "dialogs/about_dialog.h"
+#include "tools/process_runner.h"
 
 #include "controls/command_images.h"
 #include "controls/find_bar.h"
@@ -35,203 +41,137 @@
 namespace kavio::qt {
 namespace {
 
-constexpr int kMaxListCount = 32767;
 const QString kTextFilter = QStringLiteral("テキストファイル(*.txt);;すべてのファイル(*)");
 
 }  // namespace
 
-QAction* TKavioForm::AddAction(const QString& name, const QString& caption, const QString& hint,
-                               const QKeySequence& shortcut, std::function<void()> execute)
+QAction* TKavioForm::Action(const QString& name) const
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    // A hint is "tooltip|status text"; one without "|" serves as both.
-    const QString tip = hint.section(QLatin1Char('|'), 0, 0);
-    const QString status = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
-    action->setProperty("tooltip", tip);
-    action->setToolTip(tip.isEmpty() ? caption : tip);
-    action->setStatusTip(status);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (execute)
-        connect(action, &QAction::triggered, this,
-                [this, execute = std::move(execute)] { Safely(execute); });
-    addAction(action);
-    m_actions.insert(name, action);
-    return action;
+    return m_commands->Action(name);
 }
 
-void TKavioForm::CreateActions()
+QList<QAction*> TKavioForm::Actions() const
 {
-    auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
-    const QKeySequence none;
+    return m_commands->Actions();
+}
 
-    // Text files in and out.
-    AddAction(QStringLiteral("FileOpen"), QStringLiteral("テキストファイルの取り込み(&O)..."),
-              QStringLiteral("テキストファイルを読み込みます。"), none, [this] { FileOpenExecute(); })
-        ->setIcon(CommandImage(10));
-    AddAction(QStringLiteral("FileSaveAs"), QStringLiteral("テキストファイルに保存(&S)..."),
-              QStringLiteral("現在のページをファイルに保存します。"), none,
-              [this] { FileSaveAsExecute(); })
-        ->setIcon(CommandImage(11));
-
-    // New pages and the page's text.
-    AddAction(QStringLiteral("AddNewPage"), QStringLiteral("新規ページ(&N)"),
-              QStringLiteral("新しいページ|新しいページを作成します。"), key(Qt::CTRL | Qt::Key_N),
-              [this] { AddNewPageExecute(); })
-        ->setIcon(TitleButtonImage(TitleButton::NewPage));
-    AddAction(QStringLiteral("AddNewPageWithCopy"), QStringLiteral("新規ページにコピー(&W)"),
-              QStringLiteral("新しいページにコピー|新しいページにコピーします。"),
-              key(Qt::CTRL | Qt::Key_W), [this] { AddNewPageWithCopyExecute(); })
-        ->setIcon(TitleButtonImage(TitleButton::PasteNewPage));
-    AddAction(QStringLiteral("PageWithCopy"), QStringLiteral("このページをコピー(&D)"),
-              QStringLiteral("このページをコピー|このページをコピーします。"),
-              key(Qt::CTRL | Qt::Key_D), [this] { PageWithCopyExecute(); })
-        ->setIcon(TitleButtonImage(TitleButton::CopyPage));
-
-    // Editing.
-    AddAction(QStringLiteral("Cut"), QStringLiteral("切り取り(&T)"),
-              QStringLiteral("選択範囲を切り取る|選択範囲をクリップボードに切り取ります。"),
-              key(Qt::CTRL | Qt::Key_X), [this] { MemoPad->cut(); })
-        ->setIcon(CommandImage(4));
-    AddAction(QStringLiteral("Copy"), QStringLiteral("コピー(&C)"),
-              QStringLiteral("選択範囲をコピー|選択範囲をクリップボードにコピーします。"),
-              key(Qt::CTRL | Qt::Key_C), [this] { MemoPad->copy(); })
-        ->setIcon(CommandImage(5));
-    AddAction(QStringLiteral("Paste"), QStringLiteral("貼り付け(&P)"),
-              QStringLiteral("クリップボードから貼り付け|クリップボードから文字列を貼り付けます。"),
-              key(Qt::CTRL | Qt::Key_V), [this] { MemoPad->paste(); })
-        ->setIcon(CommandImage(6));
-    AddAction(QStringLiteral("Undo"), QStringLiteral("元に戻す(&U)"),
-              QStringLiteral("元に戻す|直前の動作を元に戻す"), key(Qt::CTRL | Qt::Key_Z),
-              [this] { MemoPad->undo(); })
-        ->setIcon(CommandImage(7));
-    AddAction(QStringLiteral("Redo"), QStringLiteral("やり直す(&R)"),
-              QStringLiteral("やり直す|元に戻した動作をやり直します"), key(Qt::CTRL | Qt::Key_Y),
-              [this] { MemoPad->redo(); })
-        ->setIcon(CommandImage(8));
-    AddAction(QStringLiteral("Delete"), QStringLiteral("削除(&D)"),
-              QStringLiteral("選択範囲を削除|選択範囲を削除します。"), none,
-              [this] { MemoPad->SetSelTextCp(std::string()); });
-    AddAction(QStringLiteral("SelectAll"), QStringLiteral("すべて選択(&A)"),
-              QStringLiteral("全体を選択|全体を選択します"), key(Qt::CTRL | Qt::Key_A),
-              [this] { MemoPad->selectAll(); });
-
-    // Finding in the page and in the whole library.
-    AddAction(QStringLiteral("Find"), QStringLiteral("検索(&F)..."),
-              QStringLiteral("ページ内を検索|開いているページの中を検索します。"), key(Qt::CTRL | Qt::Key_F),
-              [this] { FindExecute(false); });
-    AddAction(QStringLiteral("FindNext"), QStringLiteral("次を検索(&N)"),
-              QStringLiteral("次を検索|次の検索結果に移動します。"), key(Qt::Key_F3),
-              [this] { FindBarNow().Find(true); });
-    AddAction(QStringLiteral("FindPrevious"), QStringLiteral("前を検索(&V)"),
-              QStringLiteral("前を検索|前の検索結果に移動します。"), key(Qt::SHIFT | Qt::Key_F3),
-              [this] { FindBarNow().Find(false); });
-    AddAction(QStringLiteral("Replace"), QStringLiteral("置換(&H)..."),
-              QStringLiteral("置換|開いているページの文字列を置換します。"), key(Qt::CTRL | Qt::Key_H),
-              [this] { FindExecute(true); });
-
-    AddAction(QStringLiteral("SearchLibrary"), QStringLiteral("すべてのページから検索(&S)..."),
-              QStringLiteral("すべてのページから検索|すべてのブックのページから検索します。"),
-              key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { SearchLibraryExecute(); });
-
-    // The list panel.
-    AddAction(QStringLiteral("ToggleListState"), QStringLiteral("ToggleListState"), QString(), none,
-              [this] { ToggleListState(); });
-
-    // Window.
-    AddAction(QStringLiteral("AppExit"), QStringLiteral("終了(&E)"),
-              QStringLiteral("Kavioの終了|Kavioを終了します。"), key(Qt::ALT | Qt::Key_F4),
-              [this] { AppExitExecute(); })
-        ->setIcon(TitleButtonImage(TitleButton::Exit));
-    QAction* topMost = AddAction(
-        QStringLiteral("TopMost"), QStringLiteral("常に手前に表示(&T)"),
-        QStringLiteral("常に手前に表示する|フォームを常に手前に表示する状態にします。"),
-        key(Qt::CTRL | Qt::Key_T), nullptr);
-    topMost->setCheckable(true);
-    connect(topMost, &QAction::triggered, this, [this](bool on) { SetTopMost(on); });
-    AddAction(QStringLiteral("ShowHideWindow"), QStringLiteral("ウィンドウを非表示/表示"),
-              QStringLiteral("フォームの表示状態の切り替え|フォームの表示状態を切り替えます。"), none,
-              [this] { SetWindowHidden(!IsWindowHidden(), true); })
-        ->setIcon(TitleButtonImage(TitleButton::Hide));
-    AddAction(QStringLiteral("Maximizewindow"), QStringLiteral("最大化(&M)"),
-              QStringLiteral("フォームの最大化/元に戻す|フォームの最大化/最大化状態を元に戻します。"),
-              none, [this] { MaximizewindowExecute(); })
-        ->setIcon(FormStateImage(0));
-    // In no menu: the global hotkeys run these.
-    AddAction(QStringLiteral("CameWindow"), QStringLiteral("CameWindow"), QString(), none,
-              [this] { CameWindowExecute(); });
-    AddAction(QStringLiteral("JumpMouse"), QStringLiteral("JumpMouse"), QString(), none,
-              [this] { JumpMouseExecute(); });
-    QAction* sound = AddAction(
-        QStringLiteral("EnabledSound"), QStringLiteral("サウンド再生(&X)"),
-        QStringLiteral("イベントサウンドを再生する|イベントサウンドを再生するかどうかを切り替えます。"),
-        none, nullptr);
-    sound->setCheckable(true);
-    sound->setChecked(true);
-    connect(sound, &QAction::toggled, this, [this](bool on) { m_playSound->Enabled = on; });
-
-    // The radio groups whose item order is the index the settings store.
-    auto group = [this](std::initializer_list<std::pair<const char*, const char*>> items,
-                        std::initializer_list<const char*> hints) {
-        auto* actionGroup = new QActionGroup(this);
-        auto hint = hints.begin();
-        for (const auto& [name, caption] : items) {
-            QAction* action = AddAction(QString::fromUtf8(name), QString::fromUtf8(caption),
-                                        QString::fromUtf8(*hint++), QKeySequence(), nullptr);
-            action->setCheckable(true);
-            actionGroup->addAction(action);
-        }
-        actionGroup->actions().front()->setChecked(true);
-        return actionGroup;
+void TKavioForm::BindCommands()
+{
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        // Text files in and out; new pages and the page's text.
+        {"FileOpen", [this] { FileOpenExecute(); }},
+        {"FileSaveAs", [this] { FileSaveAsExecute(); }},
+        {"AddNewPage", [this] { AddNewPageExecute(); }},
+        {"AddNewPageWithCopy", [this] { AddNewPageWithCopyExecute(); }},
+        {"PageWithCopy", [this] { PageWithCopyExecute(); }},
+        // Editing.
+        {"Cut", [this] { MemoPad->cut(); }},
+        {"Copy", [this] { MemoPad->copy(); }},
+        {"Paste", [this] { MemoPad->paste(); }},
+        {"Undo", [this] { MemoPad->undo(); }},
+        {"Redo", [this] { MemoPad->redo(); }},
+        {"Delete", [this] { MemoPad->SetSelTextCp(std::string()); }},
+        {"SelectAll", [this] { MemoPad->selectAll(); }},
+        // Finding in the page and in the whole library.
+        {"Find", [this] { FindExecute(false); }},
+        {"FindNext", [this] { FindBarNow().Find(true); }},
+        {"FindPrevious", [this] { FindBarNow().Find(false); }},
+        {"Replace", [this] { FindExecute(true); }},
+        {"SearchLibrary", [this] { SearchLibraryExecute(); }},
+        // The list panel and the window.
+        {"ToggleListState", [this] { ToggleListState(); }},
+        {"AppExit", [this] { AppExitExecute(); }},
+        {"ShowHideWindow", [this] { SetWindowHidden(!IsWindowHidden(), true); }},
+        {"Maximizewindow", [this] { MaximizewindowExecute(); }},
+        {"CameWindow", [this] { CameWindowExecute(); }},
+        {"JumpMouse", [this] { JumpMouseExecute(); }},
+        // Pages.
+        {"RemovePage", [this] { RemovePageExecute(); }},
+        {"SetTitle", [this] { SetTitleExecute(); }},
+        {"MoveUpPage", [this] { MovePageExecute(-1); }},
+        {"MoveDownPage", [this] { MovePageExecute(1); }},
+        {"TurnUp", [this] { TurnPageExecute(1); }},
+        {"TurnDown", [this] { TurnPageExecute(-1); }},
+        {"HighestPriority", [this] { SetPriority(1); }},
+        {"HighPriority", [this] { SetPriority(2); }},
+        {"NormalPriority", [this] { SetPriority(3); }},
+        {"LowPriority", [this] { SetPriority(4); }},
+        {"LowestPriority", [this] { SetPriority(5); }},
+        {"AppendNewLine", [this] { AppendNewLineExecute(); }},
+        {"InsertDate", [this] { InsertDateTime(true); }},
+        {"InsertTime", [this] { InsertDateTime(false); }},
+        {"OpenConflictFiles", [this] { m_outside->OpenConflictFiles(); }},
+        // Books.
+        {"AddNewBook", [this] { AddNewBookExecute(kavio::PersonalDir); }},
+        {"AddNewBookAppointDirectory", [this] { AddNewBookAppointDirectoryExecute(); }},
+        {"RemoveBook", [this] { RemoveBookExecute(); }},
+        {"SetBookTitle", [this] { SetBookTitleExecute(); }},
+        {"SetBookShorCutKey", [this] { SetBookShortCutExecute(); }},
+        {"MoveUpBook", [this] { MoveBookExecute(-1); }},
+        {"MoveDownBook", [this] { MoveBookExecute(1); }},
+        {"NextBook", [this] { StepBookExecute(1); }},
+        {"PrevBook", [this] { StepBookExecute(-1); }},
+        {"OpenBookDir", [this] { OpenBookDirExecute(); }},
+        {"OpenPersonalDir", [] { ShellOpen(kavio::PersonalDir); }},
+        // Line marks.
+        {"SetFinishedMark", [this] { SetLineMark(kMarkFinished); }},
+        {"SetSuspendedMark", [this] { SetLineMark(kMarkSuspended); }},
+        {"SetCancelMark", [this] { SetLineMark(0); }},
+        {"SetToggleMark", [this] { SetToggleMarkExecute(); }},
+        {"NextUnCheckMark", [this] { JumpToUnchecked(1); }},
+        {"BackUnCheckMark", [this] { JumpToUnchecked(-1); }},
+        {"NextSuspendMark", [this] { JumpToSuspended(1); }},
+        {"BackSuspendMark", [this] { JumpToSuspended(-1); }},
+        // Clip files.
+        {"ClipFileNewFile", [this] { ClipFileNewFileExecute(); }},
+        {"ClipFileAdd", [this] { ClipFileAddExecute(); }},
+        {"ClipFileDelete", [this] { ClipFileDeleteExecute(); }},
+        {"ClipFileOpen", [this] { ClipFileOpenExecute(); }},
+        // Focus, help, preferences and tools.
+        {"SetFocusPageList", [this] { SetListState(0); cPageList->setFocus(); }},
+        {"SetFocusBookList", [this] { SetListState(1); cBookList->setFocus(); }},
+        {"SetFocusMemoPad", [this] { MemoPad->setFocus(); }},
+        {"About", [this] { ShowDialog<TKavioAbout>(0, {}, {}, m_settings, this); }},
+        {"HelpContents", [this] { ShowHelpContext(-1, this); }},
+        {"Settings", [this] { SettingsExecute(); }},
+        {"EditorSettings", [this] { EditorSettingsExecute(); }},
+        {"ToolSettings", [this] { ToolSettingsExecute(); }},
     };
-    m_toolBarPosGroup = group({{"ToolBarHide", "非表示(&H)"},
-                               {"ToolBarRight", "右(&R)"},
-                               {"ToolBarBottom", "下(&B)"},
-                               {"ToolBarLeft", "左(&L)"},
-                               {"ToolBarTop", "上(&T)"}},
-                              {"ツールバーを非表示|ツールバーを非表示にします",
-                               "ツールバーを右に表示|ツールバーをフォーム右に表示します",
-                               "ツールバーを下に表示|ツールバーをフォーム下に表示します",
-                               "ツールバーを左に表示|ツールバーをフォーム左に表示します",
-                               "ツールバーを上に表示|ツールバーをフォーム上に表示します"});
-    m_toolBarPosGroup->actions().at(1)->setChecked(true);
-    connect(m_toolBarPosGroup, &QActionGroup::triggered, this, [this](QAction* action) {
-        DockToolPanel(m_toolBarPosGroup->actions().indexOf(action));
+    for (const auto& [name, execute] : commands)
+        m_commands->Bind(QString::fromLatin1(name), execute);
+    connect(Action(QStringLiteral("TopMost")), &QAction::triggered, this, [this](bool on) { SetTopMost(on); });
+    connect(Action(QStringLiteral("EnabledSound")), &QAction::toggled, this,
+            [this](bool on) { m_playSound->Enabled = on; });
+    QActionGroup* shade = m_commands->ShadeGroup();
+    connect(shade, &QActionGroup::triggered, this, [this, shade](QAction* action) {
+        m_shadeModes->SetMode(static_cast<TShadeMode>(shade->actions().indexOf(action)));
     });
-    m_shadeGroup = group(
-        {{"ShadeDisable", "シェードしない(&D)"},
-         {"ShadeWhenDisactive", "非アクティブ(&A)"},
-         {"ShadeWhenMouseLeave", "マウスが離れた(&M)"},
-         {"ShadeWhenTitleBar", "バークリック(&B)"}},
-        {"ウィンドウシェードをしない|ウィンドウシェード機能を無効にします",
-         "Kavio非アクティブでシェード|Kavio が非アクティブになったときに、ウィンドウシェードを行います",
-         "", "タイトルバークリックでシェード|タイトルバークリックで、ウィンドウシェードを行います"});
-    Action(QStringLiteral("ShadeDisable"))->setIcon(CommandImage(13));
-    connect(m_shadeGroup, &QActionGroup::triggered, this, [this](QAction* action) {
-        m_shadeModes->SetMode(static_cast<TShadeMode>(m_shadeGroup->actions().indexOf(action)));
-    });
-    m_pageListPosGroup = group({{"PageListHide", "非表示(&H)"},
-                                {"PageListLeft", "左(&L)"},
-                                {"PageListRight", "右(&R)"}},
-                               {"ページリストを非表示|ページリストを非表示にします",
-                                "ページリストを左に表示する|ページリストをフォーム左に表示します。",
-                                "ページリストを右に表示する|ページリストをフォーム右に表示します。"});
-    m_pageListPosGroup->actions().at(1)->setChecked(true);
-    Action(QStringLiteral("PageListLeft"))->setShortcut(QKeySequence(Qt::Key_F4));
-    Action(QStringLiteral("PageListLeft"))->setIcon(CommandImage(3));
-    connect(m_pageListPosGroup, &QActionGroup::triggered, this, [this](QAction* action) {
-        Safely([this, action] { SetPageListPosition(m_pageListPosGroup->actions().indexOf(action)); });
+    QActionGroup* pageListPos = m_commands->PageListPosGroup();
+    connect(pageListPos, &QActionGroup::triggered, this, [this, pageListPos](QAction* action) {
+        Safely([this, pageListPos, action] { SetPageListPosition(pageListPos->actions().indexOf(action)); });
     });
 
-    // The clipboard is asked once per change, not at every idle moment.
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        m_clipboardHasText = data && data->hasText();
-    });
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    m_clipboardHasText = data && data->hasText();
+    m_commands->BuildMenus({MemoPad, cPageList, cBookList, ClipFileList, [this] { RunIdle(); },
+                            [this] {
+                                QStringList rows;
+                                for (int i = 0; i < m_bookList->Count(); ++i)
+                                    rows.append(BookRowText(i));
+                                return rows;
+                            },
+                            [this] { return cBookList->ItemIndex(); },
+                            [this](int book) { MovePageToBook(book); }});
+    m_commands->BuildToolPanel(m_padPanel, m_padLayout, m_scheme);
+
+    // The clip list and the pad's margin beside their menus.
+    connect(ClipFileList, &QListWidget::itemDoubleClicked, this,
+            [this] { Action(QStringLiteral("ClipFileOpen"))->trigger(); });
+    ClipFileList->setToolTip(QStringLiteral("ダブルクリックでファイルを開く"));
+    ClipFileList->setStatusTip(QStringLiteral("このページにクリップされているファイルの一覧です"));
+    m_clipFileDrop = new TDropDst(ClipFileList, this);
+    m_clipFileDrop->SetOnFileDrop(
+        [this](QObject*, const QStringList& files, int, int) { ClipFileDropFiles(files); });
+    connect(MemoPad, &TEditorExMain::leftMarginClicked, this,
+            [this](int line) { Safely([this, line] { MemoPadMarginClick(line); }); });
 }
 
 void TKavioForm::RunIdle()
@@ -245,51 +185,25 @@ void TKavioForm::RunIdle()
 // Every rule costs the same on any page: the text length is kept by the memo pad.
 void TKavioForm::ActionChangingIdle()
 {
-    auto enable = [this](const char* name, bool on) {
-        if (QAction* action = m_actions.value(QString::fromLatin1(name)))
-            action->setEnabled(on);
-    };
-    const bool hasText = MemoPad->length() > 0;
-    const bool selection = MemoPad->HasSelection();
-    // Edits of the pad need a page behind it that takes them.
-    const bool editable = PageEditable();
-    const int pages = m_pageList->Count();
-    const int books = m_bookList->Count();
-    const int book = cBookList->ItemIndex();
+    TCommandState state;
+    state.hasText = MemoPad->length() > 0;
+    state.selection = MemoPad->HasSelection();
+    state.editable = PageEditable();
+    state.undo = MemoPad->isUndoAvailable();
+    state.redo = MemoPad->isRedoAvailable();
+    state.padShown = !MemoPad->isHidden();
+    state.findText = !MemoPad->FindQuery().text.isEmpty();
+    state.pages = m_pageList->Count();
+    state.books = m_bookList->Count();
+    state.book = cBookList->ItemIndex();
     const TBookData* open = m_pageList->Book();
-    enable("FileSaveAs", hasText);
-    enable("PageWithCopy", hasText);
-    enable("Cut", editable && selection);
-    enable("Copy", selection);
-    enable("Delete", editable && selection);
-    enable("Paste", editable && m_clipboardHasText);
-    enable("Undo", editable && MemoPad->isUndoAvailable());
-    const bool padShown = !MemoPad->isHidden();
-    enable("Find", padShown);
-    enable("FindNext", padShown && !MemoPad->FindQuery().text.isEmpty());
-    enable("FindPrevious", padShown && !MemoPad->FindQuery().text.isEmpty());
-    enable("Replace", editable);
-    enable("Redo", editable && MemoPad->isRedoAvailable());
-    for (const char* name : {"AppendNewLine", "InsertDate", "InsertTime", "SetFinishedMark",
-                             "SetSuspendedMark", "SetCancelMark", "SetToggleMark"})
-        enable(name, editable);
-    enable("AddNewPage", open && pages < kMaxListCount);
-    enable("AddNewPageWithCopy", open && pages < kMaxListCount);
-    enable("AddNewBook", books < kMaxListCount);
-    enable("AddNewBookAppointDirectory", books < kMaxListCount);
-    for (const char* name : {"RemovePage", "MoveUpPage", "MoveDownPage", "TurnUp", "TurnDown"})
-        enable(name, pages > 1);
-    for (const char* name : {"RemoveBook", "NextBook", "PrevBook"})
-        enable(name, books > 1);
-    enable("MoveUpBook", books > 1 && book > 0);
-    enable("MoveDownBook", books > 1 && book > 0);
-    enable("OpenBookDir", open && !open->Directory.empty());
+    state.bookOpen = open != nullptr;
+    state.bookFolder = open && !open->Directory.empty();
     const int selectedPage = cPageList->ItemIndex();
-    enable("OpenConflictFiles", selectedPage >= 0 && selectedPage < pages &&
-                                    !m_pageList->Pages(selectedPage).ConflictFiles.empty());
-    const bool clipSelected = ClipFileList->currentRow() >= 0 && !ClipFileList->selectedItems().isEmpty();
-    enable("ClipFileDelete", clipSelected);
-    enable("ClipFileOpen", clipSelected);
+    state.conflictFiles = selectedPage >= 0 && selectedPage < state.pages &&
+                          !m_pageList->Pages(selectedPage).ConflictFiles.empty();
+    state.clipSelected = ClipFileList->currentRow() >= 0 && !ClipFileList->selectedItems().isEmpty();
+    m_commands->Enable(state);
 }
 
 void TKavioForm::AppExitExecute()

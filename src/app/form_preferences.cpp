@@ -34,17 +34,6 @@
 
 namespace kavio::qt {
 
-void TKavioForm::CreatePreferenceActions()
-{
-    AddAction(QStringLiteral("Settings"), QStringLiteral("その他の設定(&Y)..."),
-              QStringLiteral("設定を変更する|設定を変更します"), QKeySequence(Qt::ALT | Qt::Key_P),
-              [this] { SettingsExecute(); })
-        ->setIcon(CommandImage(14));
-    AddAction(QStringLiteral("EditorSettings"), QStringLiteral("エディタ設定(&E)..."),
-              QStringLiteral("エディタ設定を変更する|エディタ設定を変更します"),
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] { EditorSettingsExecute(); });
-}
-
 // The command lines that stand in for the hotkeys where the desktop gives none: the program by
 // its bare name when that is the one found on the PATH, else by its full path.
 std::vector<std::pair<std::string, QString>> TKavioForm::HotkeyCommandLines()

@@ -28,6 +28,8 @@
 #include "storage/book_list.h"
 
 #include <QAction>
+#include "app/command_table.h"
+
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QPalette>
@@ -84,7 +86,7 @@ int TKavioForm::CheckedIndex(const QActionGroup* group) const
 
 void TKavioForm::ClickToolBarPos(int index)
 {
-    const QList<QAction*> actions = m_toolBarPosGroup->actions();
+    const QList<QAction*> actions = m_commands->ToolBarPosGroup()->actions();
     if (index >= 0 && index < actions.size())
         actions[index]->trigger();
 }
@@ -95,7 +97,7 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
     const TAppSettings loaded = LoadAppSettings(ini, ScreenDefaults());
     if (loaded.TopMost)
         Action(QStringLiteral("TopMost"))->trigger();
-    m_shadeGroup->actions().at(static_cast<int>(loaded.Shade))->trigger();
+    m_commands->ShadeGroup()->actions().at(static_cast<int>(loaded.Shade))->trigger();
     ClickToolBarPos(static_cast<int>(loaded.ToolBarPos));
     m_settings.SaveFormSize = loaded.SaveFormSize;
     if (loaded.SaveFormSize) {
@@ -131,8 +133,8 @@ void TKavioForm::ReadWindowState(TMemIniFileEx& ini)
 void TKavioForm::WriteWindowState(TMemIniFileEx& ini)
 {
     m_settings.TopMost = Action(QStringLiteral("TopMost"))->isChecked();
-    m_settings.Shade = static_cast<TShadeMode>(CheckedIndex(m_shadeGroup));
-    m_settings.ToolBarPos = static_cast<TToolBarPos>(CheckedIndex(m_toolBarPosGroup));
+    m_settings.Shade = static_cast<TShadeMode>(CheckedIndex(m_commands->ShadeGroup()));
+    m_settings.ToolBarPos = static_cast<TToolBarPos>(CheckedIndex(m_commands->ToolBarPosGroup()));
     m_settings.ListState = m_settings.ToolBarPos;
     // A height the user dragged the clip list to counts even when no file was added since.
     if (ClipFileList->count() > 0 && ClipFileList->height() > settings::kMinClipListSize &&
@@ -154,7 +156,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     const TAppSettings loaded = LoadAppSettings(ini, ScreenDefaults());
     // 1. Shortcut keys in the tooltips.
     m_settings.HintShortCuts = loaded.HintShortCuts;
-    for (QAction* action : std::as_const(m_actions)) {
+    for (QAction* action : m_commands->Actions()) {
         QString tip = action->property("tooltip").toString();
         if (m_settings.HintShortCuts && !action->shortcut().isEmpty() && !tip.isEmpty())
             tip += QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
@@ -282,7 +284,7 @@ void TKavioForm::ApplyScheme(const std::string& path)
     for (TNoCaptiondSpeedBtn* button : m_titleButtons)
         button->SetLightInk(lightTitle);
     const bool lightPanel = !InkShowsOn(ToQColor(m_scheme.BackColor));
-    for (QWidget* source : m_popupSources)
+    for (QWidget* source : m_commands->PopupSources())
         if (auto* image = qobject_cast<QLabel*>(source)) {
             const QPixmap picture = image->property("picture").value<QIcon>().pixmap(16, 16);
             image->setPixmap(lightPanel ? WithLightInk(picture) : picture);

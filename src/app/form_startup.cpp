@@ -4,6 +4,8 @@
 
 #include "app/kavio_form.h"
 
+#include "app/command_table.h"
+
 #include "api/api_server.h"
 #include "app/api_adapter.h"
 #include "app/tool_controller.h"
@@ -60,13 +62,9 @@ TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
     setWindowTitle(QStringLiteral("Kavio"));
     m_firstFrame = new TFirstFrame(*this);
     BuildWidgets();
-    CreateActions();
-    CreateNotebookActions();
-    CreateToolActions();
-    CreatePreferenceActions();
+    m_commands = std::make_unique<TCommandTable>(*this, [this](const std::function<void()>& fn) { Safely(fn); });
     AddTitleButtons();
-    BuildMenus();
-    BuildToolPanel();
+    BindCommands();
     CreatePresence(std::move(hotkeys));
     m_api = std::make_unique<TApiAdapter>(*this);
     m_tools = std::make_unique<TToolController>(*this);

@@ -4,6 +4,7 @@
 
 #include "app/kavio_form.h"
 
+#include "app/command_table.h"
 #include "app/tool_controller.h"
 
 #include "base/codepage.h"
@@ -25,30 +26,23 @@
 #include <QMenu>
 
 namespace kavio::qt {
-void TKavioForm::CreateToolActions()
-{
-    AddAction(QStringLiteral("ToolSettings"), QStringLiteral("ツールの設定(&T)..."),
-              QStringLiteral("ツールの登録と削除|ツールの登録と削除を行います。"), QKeySequence(),
-              [this] { ToolSettingsExecute(); })
-        ->setIcon(CommandImage(12));
-}
-
 // The menu reads: the settings item, a separator, then one item per tool line. The item keeps
 // the text after the line's first TAB, from which a run takes the program and the template.
 void TKavioForm::BuildToolsMenu(const TMemIniFileEx& ini)
 {
-    m_toolMenu->clear();
-    m_toolMenu->addAction(Action(QStringLiteral("ToolSettings")));
-    m_toolMenu->addSeparator();
+    QMenu* const toolMenu = m_commands->ToolMenu();
+    toolMenu->clear();
+    toolMenu->addAction(Action(QStringLiteral("ToolSettings")));
+    toolMenu->addSeparator();
     for (const std::string& line : ReadToolLines(ini)) {
         const size_t tab = line.find('\t');
         const std::string caption = tab == std::string::npos ? line : line.substr(0, tab);
         const std::string hint = tab == std::string::npos ? std::string() : line.substr(tab + 1);
         if (caption == "-") {
-            m_toolMenu->addSeparator();
+            toolMenu->addSeparator();
             continue;
         }
-        QAction* item = m_toolMenu->addAction(FromCp(caption));
+        QAction* item = toolMenu->addAction(FromCp(caption));
         item->setData(QByteArray::fromStdString(hint));
         item->setStatusTip(FromCp(hint));
         connect(item, &QAction::triggered, this, [this, hint] { Safely([this, hint] { RunTool(hint); }, help::kToolList); });
@@ -57,8 +51,9 @@ void TKavioForm::BuildToolsMenu(const TMemIniFileEx& ini)
 
 QList<QAction*> TKavioForm::ToolMenuItems() const
 {
+    QMenu* const toolMenu = m_commands->ToolMenu();
     QList<QAction*> items;
-    for (QAction* action : m_toolMenu->actions())
+    for (QAction* action : toolMenu->actions())
         if (!action->isSeparator() && action != Action(QStringLiteral("ToolSettings")))
             items.append(action);
     return items;

@@ -35,6 +35,8 @@
 #include "qt/main_window.h"
 
 #include <QAction>
+#include "app/command_table.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -138,7 +140,7 @@ void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
     m_trayShowHide = m_trayMenu->addAction(QString(), this, [this] { TrayShowHide(); });
     m_trayShowHide->setObjectName(QStringLiteral("TrayShowHide"));
     m_trayMenu->addSeparator();
-    m_trayMenu->addActions(m_popupMenu->actions());
+    m_trayMenu->addActions(m_commands->MainMenu()->actions());
     UpdateTrayShowHide();
     m_trayIcon->SetRButtonPopupMenu(m_trayMenu);
     // A double click on an XEmbed icon; a click on a StatusNotifierItem, whose host offers no
@@ -149,7 +151,7 @@ void TKavioForm::CreatePresence(std::unique_ptr<HotkeyService> hotkeys)
             TrayShowHide();
     };
     connect(m_trayIcon, &TTrayIcon::availabilityChanged, this, [this] { EnsureWayBack(); });
-    connect(m_popupMenu, &QMenu::aboutToShow, this, [this] { RunIdle(); });
+    connect(m_commands->MainMenu(), &QMenu::aboutToShow, this, [this] { RunIdle(); });
     connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
         RunIdle();
         UpdateTrayShowHide();
@@ -391,7 +393,7 @@ void TKavioForm::MaximizewindowExecute()
 // on hides it, so F4 toggles the list on the left.
 void TKavioForm::SetPageListPosition(int position)
 {
-    const QList<QAction*> items = m_pageListPosGroup->actions();
+    const QList<QAction*> items = m_commands->PageListPosGroup()->actions();
     const bool shown = !m_listPanel->isHidden();
     const int side = m_hSplitter->indexOf(m_listPanel) == 0 ? 1 : 2;
     if (position == 0 || (shown && side == position)) {
@@ -525,7 +527,7 @@ bool TKavioForm::eventFilter(QObject* watched, QEvent* event)
         // The left button on the page square opens the main menu.
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             RunIdle();
-            m_popupMenu->popup(QCursor::pos());
+            m_commands->MainMenu()->popup(QCursor::pos());
         }
         return true;
     }

@@ -9,7 +9,6 @@
 #include "storage/notebook.h"
 #include "tools/tool_context_port.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -22,7 +21,6 @@
 
 class QAction;
 class QGridLayout;
-class QToolBar;
 class QActionGroup;
 class QLabel;
 class QListWidget;
@@ -47,6 +45,7 @@ struct TLoadProblem;
 namespace kavio::qt {
 
 class TApiAdapter;
+class TCommandTable;
 class TToolController;
 class TApiServer;
 class TBevelLabel;
@@ -78,16 +77,20 @@ class TTrayIcon;
 // notebook (TNotebook: the library, the open book's page list and the active page, with the page
 // and book commands) and turns the user's commands into the notebook's; every keystroke in the
 // memo pad is written to the page file at once. Beside it stand the rooms of their own it
-// creates: the API's view of it (TApiAdapter), the tool runs (TToolController), the changes
-// other programs make (TOutsideChanges) and the text that could not be written (TUnsavedText).
+// creates: the command table (TCommandTable: which commands exist, their menus, the tool panel
+// and when they are enabled), the API's view of it (TApiAdapter), the tool runs
+// (TToolController), the changes other programs make (TOutsideChanges) and the text that could
+// not be written (TUnsavedText). They live inside the window's lifetime: each works on the
+// window's widgets or the notebook it reads at start-up, and goes with the window.
 //
-// The window's own code is split by concern: start-up and shut-down (form_startup.cpp), the
-// widgets (form_layout.cpp), the active page and status line (form_active_page.cpp), the lists,
-// titles and opening books (form_lists.cpp), settings and scheme (form_settings.cpp), the
-// commands and their idle enabling (form_commands.cpp, form_menus.cpp), page and book commands
-// (form_pages.cpp), line marks and clip files (form_marks.cpp), the tools menu
-// (form_tools.cpp), the tool panel (form_toolpanel.cpp), window behaviour with the tray icon
-// and the global hotkeys (form_window.cpp) and the preferences and editor settings commands
+// What the window still owns: its widgets and scheme, the notebook, the handlers of the
+// commands, and the window's behaviour. Its code is split by concern: start-up and shut-down
+// (form_startup.cpp), the widgets (form_layout.cpp), the active page and status line
+// (form_active_page.cpp), the lists, titles and opening books (form_lists.cpp), settings and
+// scheme (form_settings.cpp), what the commands do and the state their enabling looks at
+// (form_commands.cpp), page and book commands (form_pages.cpp), line marks and clip files
+// (form_marks.cpp), the tools menu (form_tools.cpp), window behaviour with the tray icon and
+// the global hotkeys (form_window.cpp) and the preferences and editor settings commands
 // (form_preferences.cpp).
 class TKavioForm : public QWidget, public MainWindowPort, public ToolContextPort {
     Q_OBJECT
@@ -162,9 +165,11 @@ public:
     TGlobalHotkey& GlobalHotkey() const { return *m_globalHotkey; }
     TTrayIcon& TrayIcon() const { return *m_trayIcon; }
 
+    // The command table: the actions, menus, tool panel and idle enabling.
+    TCommandTable& Commands() const { return *m_commands; }
     // Every command by its name ("AppExit", "FileOpen", ...); null for an unknown name.
-    QAction* Action(const QString& name) const { return m_actions.value(name); }
-    QList<QAction*> Actions() const { return m_actions.values(); }
+    QAction* Action(const QString& name) const;
+    QList<QAction*> Actions() const;
 
     // The active page and autosave.
     // The memo pad's change handler: the title rule, then the page is written.
@@ -308,9 +313,8 @@ private:
     void PaintTitleBar();
     void PaintPageSquare();
     // form_commands.cpp
-    void CreateActions();
-    QAction* AddAction(const QString& name, const QString& caption, const QString& hint,
-                       const QKeySequence& shortcut, std::function<void()> execute);
+    // What each command of the table does, and the controls' own reactions beside the menus.
+    void BindCommands();
     void ActionChangingIdle();
     void AppExitExecute();
     void FileOpenExecute();
@@ -359,22 +363,11 @@ private:
     void ClipFileOpenExecute();
     void OpenClipFile(const std::string& path);
     // form_preferences.cpp
-    void CreatePreferenceActions();
     void SettingsExecute();
     static std::vector<std::pair<std::string, QString>> HotkeyCommandLines();
     void EditorSettingsExecute();
     // form_tools.cpp
-    void CreateToolActions();
     void ToolSettingsExecute();
-    // form_toolpanel.cpp
-    void BuildToolPanel();
-    void ShowPopupBar(int index);
-    void CheckPopupBars();
-    void DockToolPanel(int side);
-    // form_menus.cpp
-    void CreateNotebookActions();
-    void BuildMenus();
-    void PageMenuPopup();
     // form_active_page.cpp
     void cPageListChangeIndex();
     // How the memo pad stands: a page to edit, a page shown read-only (one that could not be
@@ -449,26 +442,10 @@ private:
     TAppSettings m_settings;
     TColorScheme m_scheme;
 
-    QHash<QString, QAction*> m_actions;
-    QActionGroup* m_toolBarPosGroup = nullptr;
-    QActionGroup* m_shadeGroup = nullptr;
-    QActionGroup* m_pageListPosGroup = nullptr;
-    QActionGroup* m_priorityGroup = nullptr;
-    QMenu* m_popupMenu = nullptr;
-    QMenu* m_pageMenu = nullptr;
-    QMenu* m_bookMenu = nullptr;
-    QMenu* m_editorMenu = nullptr;
-    QMenu* m_clipFilesMenu = nullptr;
-    QMenu* m_movePagesMenu = nullptr;
-    QMenu* m_toolMenu = nullptr;
+    std::unique_ptr<TCommandTable> m_commands;
     QGridLayout* m_padLayout = nullptr;
     QVBoxLayout* m_padAreaLayout = nullptr;  // the memo pad, then the find bar once made
     TFirstFrame* m_firstFrame = nullptr;     // start-up work that waits for the first frame
-    QWidget* m_toolPanel = nullptr;
-    QList<QWidget*> m_popupSources;
-    QList<QToolBar*> m_popupBars;
-    QTimer* m_popupTimer = nullptr;
-    int m_toolPanelSide = 1;  // the tool-bar position menu's index: 1 right, 2 bottom, 3 left, 4 top
 
     QWidget* m_titleBar = nullptr;
     TSizeBox* m_titleSizeBox = nullptr;
@@ -507,7 +484,6 @@ private:
     bool m_shownOnce = false;
     bool m_clipListLaidOut = false;
     bool m_openingBook = false;
-    bool m_clipboardHasText = false;
     int m_swallowKey = 0;  // the key press after a book shortcut
     QString m_hint;
 };
