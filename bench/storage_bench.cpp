@@ -200,8 +200,9 @@ int main()
 
     // A page whose header is one endless line without "[EOH]": the reader looks at every byte
     // once and gives up at the header bound, so the time follows the bytes read, never their
-    // square. The floor reads the whole file plainly.
-    for (int megabytes : {4, 32, 100}) {
+    // square. The floor reads the whole file plainly. The largest stays under the page size bound:
+    // a larger file is refused by its size before a byte of it is read.
+    for (int megabytes : {4, 32, 60}) {
         const std::string path = folder + "long" + std::to_string(megabytes) + ".memo";
         {
             std::FILE* f = std::fopen(path.c_str(), "wb");
