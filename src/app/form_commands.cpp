@@ -364,7 +364,7 @@ void TKavioForm::SearchLibraryExecute()
                 const auto trusted = std::make_shared<const TTrustedFolders>(m_bookList->Trusted());
                 for (int i = 0; i < m_bookList->Count(); ++i)
                     books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
-                                     GetBookDirectory(m_bookList->Books(i)), trusted});
+                                     GetBookDirectory(m_bookList->Books(i), m_bookList->PersonalFolder()), trusted});
                 return books;
             },
             this);

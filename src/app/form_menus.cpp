@@ -6,7 +6,6 @@
 
 #include "app/outside_changes.h"
 
-#include "config/globals.h"
 #include "controls/command_images.h"
 #include "controls/drop_target.h"
 #include "controls/index_list_box.h"
@@ -91,7 +90,7 @@ void TKavioForm::CreateNotebookActions()
     // Books.
     AddAction(QStringLiteral("AddNewBook"), QStringLiteral("新規ブック(&B)"),
               QStringLiteral("新規ブックを作成|新規ブックを作成します"),
-              Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { AddNewBookExecute(kavio::PersonalDir); });
+              Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { AddNewBookExecute(m_paths.PersonalDir); });
     AddAction(QStringLiteral("AddNewBookAppointDirectory"),
               QStringLiteral("フォルダを指定してブックを作成(&A)..."),
               QStringLiteral("個人用フォルダ以外にブックを作成|個人用フォルダ以外にブックを作成します"),
@@ -121,7 +120,7 @@ void TKavioForm::CreateNotebookActions()
               none, [this] { OpenBookDirExecute(); });
     AddAction(QStringLiteral("OpenPersonalDir"), QStringLiteral("個人フォルダを開く(&D)"),
               QStringLiteral("個人フォルダを開く|個人用フォルダを開きます。"), none,
-              [] { ShellOpen(kavio::PersonalDir); });
+              [this] { ShellOpen(m_paths.PersonalDir); });
 
     // Line marks.
     AddAction(QStringLiteral("SetFinishedMark"), QStringLiteral("済(&F)"),
