@@ -122,13 +122,12 @@ int main()
     book.Directory = folder;
     book.Title = "Bench";
     // The book lives in the personal folder, as books do, so its pages pass the folder check.
-    PersonalDir = folder;
 
     // Memory first, while the heap is fresh: records hold names and titles, never bodies.
     {
         ReadPlainly(pagePaths);
         const long before = ResidentBytes();
-        TPageList pages;
+        TPageList pages(nullptr, folder);
         pages.LoadBook(&book);
         const long added = ResidentBytes() - before;
         for (int i = 0; i < pages.Count(); ++i)
@@ -141,7 +140,7 @@ int main()
 
     Compare("LoadBook 10000 pages",
             [&] {
-                TPageList pages;
+                TPageList pages(nullptr, folder);
                 pages.LoadBook(&book);
                 if (pages.Count() != kPages)
                     std::abort();
@@ -157,7 +156,7 @@ int main()
             std::filesystem::last_write_time(path, written);
         const std::string cacheFolder = folder + "cache";
         auto cachedLoad = [&] {
-            TPageList pages;
+            TPageList pages(nullptr, folder);
             pages.SetTitleCacheFolder(cacheFolder);
             pages.LoadBook(&book);
             if (pages.Count() != kPages)

@@ -11,7 +11,6 @@
 #include "base/codepage.h"
 #include "base/error.h"
 #include "base/split_token.h"
-#include "config/globals.h"
 #include "tools/tool_context_port.h"
 #include "tools/tool_entry.h"
 #include "tools/tool_expansion.h"
@@ -37,6 +36,7 @@ public:
     std::string token;
     int line = 0;
     int port = 0;
+    std::string textFolder;
 
     std::optional<std::string> SelectedPagePath() const override { return page; }
     std::optional<std::string> SelectedBookPath() const override { return book; }
@@ -45,6 +45,7 @@ public:
     std::string TokenAtCaret() const override { return token; }
     int CaretLine() const override { return line; }
     int ApiPort() const override { return port; }
+    std::string TextFileFolder() const override { return textFolder; }
 };
 
 std::vector<std::filesystem::path> FilesIn(const std::string& folder)
@@ -90,7 +91,7 @@ void CheckEntry(const std::string& line)
 
 void CheckExpansion(const TToolEntry& entry, const TextContext& context)
 {
-    const std::string& folder = ProgramDataDir;
+    const std::string& folder = context.textFolder;
     // Whether "$TEXT" is there once the paths are in: only then is a file written.
     std::string withPaths = entry.Arguments;
     if (context.page)
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::create_directories(path);
         return path;
     }();
-    ProgramDataDir = folder;
+    context.textFolder = folder;
 
     CheckEntry(line);
     CheckExpansion(TToolEntry::FromLine(line), context);

@@ -6,7 +6,6 @@
 #include "app/unsaved_text.h"
 
 #include "base/error.h"
-#include "config/globals.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
 #include "qt/text_codec.h"
@@ -22,12 +21,12 @@ TApiAdapter::TApiAdapter(TKavioForm& form) : m_form(form) {}
 
 std::string TApiAdapter::AppDir() const
 {
-    return kavio::AppDir;
+    return m_form.Paths().AppDir;
 }
 
 std::string TApiAdapter::PersonalDir() const
 {
-    return kavio::PersonalDir;
+    return m_form.Paths().PersonalDir;
 }
 
 std::string TApiAdapter::Text() const

@@ -5,7 +5,6 @@
 
 #include "app/command_table.h"
 #include "app/outside_changes.h"
-#include "config/globals.h"
 #include "controls/drop_target.h"
 #include "dialogs/about_dialog.h"
 #include "tools/process_runner.h"
@@ -102,7 +101,7 @@ void TKavioForm::BindCommands()
         {"InsertTime", [this] { InsertDateTime(false); }},
         {"OpenConflictFiles", [this] { m_outside->OpenConflictFiles(); }},
         // Books.
-        {"AddNewBook", [this] { AddNewBookExecute(kavio::PersonalDir); }},
+        {"AddNewBook", [this] { AddNewBookExecute(m_paths.PersonalDir); }},
         {"AddNewBookAppointDirectory", [this] { AddNewBookAppointDirectoryExecute(); }},
         {"RemoveBook", [this] { RemoveBookExecute(); }},
         {"SetBookTitle", [this] { SetBookTitleExecute(); }},
@@ -112,7 +111,7 @@ void TKavioForm::BindCommands()
         {"NextBook", [this] { StepBookExecute(1); }},
         {"PrevBook", [this] { StepBookExecute(-1); }},
         {"OpenBookDir", [this] { OpenBookDirExecute(); }},
-        {"OpenPersonalDir", [] { ShellOpen(kavio::PersonalDir); }},
+        {"OpenPersonalDir", [this] { ShellOpen(m_paths.PersonalDir); }},
         // Line marks.
         {"SetFinishedMark", [this] { SetLineMark(kMarkFinished); }},
         {"SetSuspendedMark", [this] { SetLineMark(kMarkSuspended); }},
@@ -278,7 +277,7 @@ void TKavioForm::SearchLibraryExecute()
                 const auto trusted = std::make_shared<const TTrustedFolders>(m_bookList->Trusted());
                 for (int i = 0; i < m_bookList->Count(); ++i)
                     books.push_back({i, m_bookList->GetTitle(i), m_bookList->GetFullPathOf(i),
-                                     GetBookDirectory(m_bookList->Books(i)), trusted});
+                                     GetBookDirectory(m_bookList->Books(i), m_bookList->PersonalFolder()), trusted});
                 return books;
             },
             this);

@@ -4,7 +4,6 @@
 #include "app/kavio_form.h"
 
 #include "base/file_system.h"
-#include "config/globals.h"
 #include "controls/labels.h"
 #include "controls/frame_controls.h"
 #include "controls/memo_pad/memo_pad.h"
@@ -128,7 +127,7 @@ void TKavioForm::ClipFilesAdd(const std::string& path)
 void TKavioForm::ClipFileNewFileExecute()
 {
     QFileDialog dialog(this, QStringLiteral("ファイルを作成(拡張子つきで入力)"),
-                       FileDialogFolder(QString(), FromCp(kavio::PersonalDir)), QStringLiteral("すべてのファイル (*)"));
+                       FileDialogFolder(QString(), FromCp(m_paths.PersonalDir)), QStringLiteral("すべてのファイル (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(PageTitle->text() + QStringLiteral(".File"));
@@ -148,7 +147,7 @@ void TKavioForm::ClipFileNewFileExecute()
 
 void TKavioForm::ClipFileAddExecute()
 {
-    QFileDialog dialog(this, QString(), FileDialogFolder(QString(), FromCp(kavio::PersonalDir)),
+    QFileDialog dialog(this, QString(), FileDialogFolder(QString(), FromCp(m_paths.PersonalDir)),
                        QStringLiteral("すべてのファイル (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -166,7 +165,7 @@ void TKavioForm::ClipFileAddExecute()
 void TKavioForm::ClipFileTake(const std::string& path, bool fetch)
 {
     if (fetch) {
-        const std::string copy = kavio::PersonalDir + fs::ExtractFileName(path);
+        const std::string copy = m_paths.PersonalDir + fs::ExtractFileName(path);
         if (!fs::FileExists(copy)) {
             try {
                 fs::WriteFileAtomic(copy, fs::ReadFile(path));

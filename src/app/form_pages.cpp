@@ -5,7 +5,6 @@
 
 #include "base/file_system.h"
 #include "base/wrap_index.h"
-#include "config/globals.h"
 #include "controls/index_list_box.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/book_shortcut_dialog.h"
@@ -169,7 +168,7 @@ void TKavioForm::AddNewBookExecute(const std::string& directory)
 void TKavioForm::AddNewBookAppointDirectoryExecute()
 {
     // The chooser asks before it makes a folder that does not exist yet.
-    const QString folder = TFolderDialog::ChooseFolder(this, FromCp(kavio::PersonalDir));
+    const QString folder = TFolderDialog::ChooseFolder(this, FromCp(m_paths.PersonalDir));
     if (folder.isEmpty())
         return;
     // Chosen here, by the user: the folder's files are theirs to keep books in.

@@ -5,7 +5,6 @@
 #include "app/kavio_form.h"
 
 #include "app/command_line.h"
-#include "config/globals.h"
 #include "config/personal_folder.h"
 #include "controls/command_images.h"
 #include "controls/editor_settings.h"
@@ -66,6 +65,7 @@ void TKavioForm::SettingsExecute()
     host.Autostart = m_autostart;
     host.HotkeyCommandLines = HotkeyCommandLines();
     host.NoNotificationArea = m_taskBarFallback;
+    host.Paths = m_paths;
     std::exception_ptr failure;
     int result = QDialog::Rejected;
     try {
@@ -77,7 +77,7 @@ void TKavioForm::SettingsExecute()
     if (!failure && IsPositiveResult(result)) {
         update();
         Safely([this] {
-            TMemIniFileEx ini(kavio::SettingsFile);
+            TMemIniFileEx ini(m_paths);
             ApplySettings(ini);
         });
     }
@@ -93,10 +93,10 @@ void TKavioForm::SettingsExecute()
 
 void TKavioForm::EditorSettingsExecute()
 {
-    const int result = ShowDialog<TKavioEditorSettingDialog>(0, {}, {}, m_settings, this);
+    const int result = ShowDialog<TKavioEditorSettingDialog>(0, {}, {}, m_paths, this);
     if (!IsPositiveResult(result))
         return;
-    TMemIniFileEx ini(kavio::SettingsFile);
+    TMemIniFileEx ini(m_paths);
     ApplyEditorSettings(LoadEditorSettings(ini), *MemoPad);
     MemoPad->SetTextColor(ToQColor(m_scheme.TextColor));
     update();
@@ -107,13 +107,13 @@ void TKavioForm::EditorSettingsExecute()
 void TKavioForm::MovePersonalFolderTo(const std::string& folder)
 {
     SaveOpenBook();
-    const std::string from = kavio::PersonalDir;
+    const std::string from = m_paths.PersonalDir;
     const TPersonalFolderMoveResult moved = MovePersonalFolder(
-        from, folder, [&folder] { WritePersonalDirectoryEntry(folder); }, m_bookList->Trusted());
-    kavio::PersonalDir = folder;
+        from, folder, [&] { WritePersonalDirectoryEntry(m_paths.PersonalDirectoryKey, folder); },
+        m_bookList->Trusted());
+    m_paths.SetPersonalDir(folder);
     // Folders trusted inside the old personal folder are now inside the new one.
     Safely([&] { m_bookList->Trusted().MoveInside(from, folder); });
-    kavio::SettingsFile = folder + "Kavio.ini";
     const int book = cBookList->ItemIndex();
     m_activePage->Page = nullptr;
     // Opening the same book again is no change of book to be heard.

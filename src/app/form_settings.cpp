@@ -189,7 +189,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
     m_settings.NewPageTitlePolicy = loaded.NewPageTitlePolicy;
     m_settings.DefaultTitle = loaded.DefaultTitle;
     m_settings.BookTitleJointer = loaded.BookTitleJointer;
-    ApplyDefaultTitle(m_settings);
+    m_bookList->SetDefaultTitle(m_settings.DefaultTitle);
     // The label joins the book and page titles anew at once, not at the next page turned.
     ShowOpenPageTitle();
     // 9. The API listener: a port that cannot be opened is reported by the server and the
@@ -227,7 +227,7 @@ void TKavioForm::ApplySettings(TMemIniFileEx& ini)
 std::string TKavioForm::SchemePath(const std::string& setting) const
 {
     const bool dark = m_appearance ? m_appearance->PrefersDark() : PaletteIsDark(QGuiApplication::palette());
-    return SchemeFilePath(EffectiveSchemeName(setting, dark ? TDesktopLook::Dark : TDesktopLook::Light));
+    return SchemeFilePath(EffectiveSchemeName(setting, dark ? TDesktopLook::Dark : TDesktopLook::Light), m_paths);
 }
 
 void TKavioForm::ApplyScheme(const std::string& path)

@@ -18,7 +18,6 @@
 #include "base/startup_log.h"
 #include "base/trace.h"
 #include "config/color_scheme.h"
-#include "config/globals.h"
 #include "config/path_macros.h"
 #include "config/personal_folder.h"
 #include "controls/editor_settings.h"
@@ -100,7 +99,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
 {
     // 1. The personal folder; when it cannot be made nothing below runs and nothing is written.
     try {
-        InitPersonalDirectory(env);
+        m_paths = InitPersonalDirectory(env);
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromStdString(e.what()), this);
         return false;
@@ -124,12 +123,12 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
         // in the personal folder.
         TTrustedFolders trusted;
         try {
-            trusted.Load(TrustedFoldersFile(), PersonalDirectoryKey);
+            trusted.Load(m_paths.TrustedFoldersFile(), m_paths.PersonalDirectoryKey);
         } catch (const std::exception& e) {
             // Nothing is trusted but the personal folder; the books elsewhere say so.
-            ReportLoadProblems({{TrustedFoldersFile(), e.what()}});
+            ReportLoadProblems({{m_paths.TrustedFoldersFile(), e.what()}});
         }
-        m_notebook = std::make_unique<TNotebook>(kavio::PersonalDir, std::move(trusted), *MemoPad, *this);
+        m_notebook = std::make_unique<TNotebook>(m_paths.PersonalDir, std::move(trusted), *MemoPad, *this);
         m_bookList = &m_notebook->Books();
         m_pageList = &m_notebook->Pages();
         m_activePage = &m_notebook->ActivePage();
@@ -167,9 +166,9 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // the defaults apply, and no writer of settings can replace the file meanwhile.
     std::unique_ptr<TMemIniFileEx> ini;
     try {
-        ini = std::make_unique<TMemIniFileEx>(kavio::SettingsFile);
+        ini = std::make_unique<TMemIniFileEx>(m_paths);
     } catch (const std::exception& e) {
-        ReportLoadProblems({{kavio::SettingsFile, e.what()}});
+        ReportLoadProblems({{m_paths.SettingsFile, e.what()}});
         ini = std::make_unique<TMemIniFileEx>(std::string());
     }
     Safely([&] { ReadWindowState(*ini); });
@@ -278,7 +277,7 @@ void TKavioForm::FormDestroy()
     // Each step is reported on its own; the open book is written in any case, and last.
     Safely([this] { m_apiServer->Close(); });
     Safely([this] {
-        TMemIniFileEx ini(kavio::SettingsFile);
+        TMemIniFileEx ini(m_paths);
         WriteWindowState(ini);
         ini.UpdateFile();
     });
@@ -301,10 +300,10 @@ void TKavioForm::FormDestroy()
 // folder, the program-data folder and the books' own folders.
 void TKavioForm::RemoveStaleTempFiles()
 {
-    std::set<std::string> folders{kavio::PersonalDir, ProgramDataDir};
+    std::set<std::string> folders{m_paths.PersonalDir, m_paths.ProgramDataDir};
     for (int i = 0; i < m_bookList->Count(); ++i)
         if (m_bookList->Books(i).Refusal.empty())
-            folders.insert(GetBookDirectory(m_bookList->Books(i)));
+            folders.insert(GetBookDirectory(m_bookList->Books(i), m_bookList->PersonalFolder()));
     for (const std::string& folder : folders)
         fs::RemoveStaleTempFiles(folder);
 }
@@ -312,8 +311,8 @@ void TKavioForm::RemoveStaleTempFiles()
 // The text files the tools leave for "$TEXT": "mem*.tmp" in the program-data folder.
 void TKavioForm::RemoveToolTempFiles()
 {
-    for (const std::string& name : fs::ListFiles(ProgramDataDir, "mem*.tmp"))
-        fs::RemoveFile(ProgramDataDir + name);
+    for (const std::string& name : fs::ListFiles(m_paths.ProgramDataDir, "mem*.tmp"))
+        fs::RemoveFile(m_paths.ProgramDataDir + name);
 }
 
 void TKavioForm::Safely(const std::function<void()>& fn, int helpContext)

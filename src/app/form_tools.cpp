@@ -9,7 +9,6 @@
 
 #include "base/codepage.h"
 #include "base/error.h"
-#include "config/globals.h"
 #include "controls/command_images.h"
 #include "controls/index_list_box.h"
 #include "controls/memo_pad/memo_pad.h"
@@ -95,9 +94,9 @@ void TKavioForm::RunTool(const std::string& hint)
 
 void TKavioForm::ToolSettingsExecute()
 {
-    const int result = ShowDialog<TKavioToolPreferenceDialog>(0, {}, {}, kavio::SettingsFile, this);
+    const int result = ShowDialog<TKavioToolPreferenceDialog>(0, {}, {}, m_paths, this);
     if (IsPositiveResult(result)) {
-        BuildToolsMenu(TMemIniFileEx(kavio::SettingsFile));
+        BuildToolsMenu(TMemIniFileEx(m_paths));
         update();
     }
 }
@@ -149,6 +148,11 @@ int TKavioForm::CaretLine() const
 int TKavioForm::ApiPort() const
 {
     return m_settings.PortNumber;
+}
+
+std::string TKavioForm::TextFileFolder() const
+{
+    return m_paths.ProgramDataDir;
 }
 
 }  // namespace kavio::qt

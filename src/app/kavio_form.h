@@ -3,6 +3,7 @@
 #include "api/api_host.h"
 #include "config/app_settings.h"
 #include "config/color_scheme.h"
+#include "config/paths.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 #include "storage/memo_pad_port.h"
@@ -155,6 +156,8 @@ public:
     TActivePage& ActivePage() const { return *m_activePage; }
     TNotebook& Notebook() const { return *m_notebook; }
     TAppSettings& AppSettings() { return m_settings; }
+    // The folders of this run, established by FormCreate; the personal folder follows a move.
+    const TPaths& Paths() const { return m_paths; }
     const TColorScheme& ColorScheme() const { return m_scheme; }
     TPlaySound& PlaySound() const { return *m_playSound; }
     TApiServer& ApiServer() const { return *m_apiServer; }
@@ -291,6 +294,7 @@ public:
     std::string TokenAtCaret() const override;
     int CaretLine() const override;
     int ApiPort() const override;
+    std::string TextFileFolder() const override;
 
 signals:
     // The shut-down steps have run; the program may end.
@@ -439,6 +443,7 @@ private:
     TShadeModes* m_shadeModes = nullptr;
     TWindowActivity* m_activity = nullptr;
     TTranslucency* m_translucency = nullptr;
+    TPaths m_paths;
     TAppSettings m_settings;
     TColorScheme m_scheme;
 

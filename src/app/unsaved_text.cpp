@@ -4,7 +4,6 @@
 #include "app/kavio_form.h"
 #include "base/file_system.h"
 #include "base/line_file.h"
-#include "config/globals.h"
 #include "controls/labels.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/message_boxes.h"
@@ -40,9 +39,9 @@ TUnsavedText::TUnsavedText(TKavioForm& form) : QObject(&form), m_form(form), m_r
     });
 }
 
-std::string TUnsavedText::RecoveryListFile()
+std::string TUnsavedText::RecoveryListFile() const
 {
-    return ProgramDataDir + "RecoveryFiles.lst";
+    return m_form.Paths().ProgramDataDir + "RecoveryFiles.lst";
 }
 
 QString TUnsavedText::StatusText() const
@@ -228,7 +227,7 @@ std::string TUnsavedText::WriteRecovery()
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    for (const std::string& folder : {fs::ExtractFilePath(m_path), ProgramDataDir}) {
+    for (const std::string& folder : {fs::ExtractFilePath(m_path), m_form.Paths().ProgramDataDir}) {
         if (folder.empty())
             continue;
         std::string path = folder + stem + ".unsaved-" + stamp + ".txt";

@@ -67,7 +67,7 @@ public:
     // How long the first retry waits (tests make it short).
     void SetFirstRetryMs(int ms) { m_firstRetryMs = m_retryMs = ms; }
     // The file that lists the recovery files for the next start.
-    static std::string RecoveryListFile();
+    std::string RecoveryListFile() const;
 
 private:
     // Writes the pending text to its page once more; true when nothing is pending afterwards.

@@ -2,7 +2,6 @@
 
 #include "base/codepage.h"
 #include "base/split_token.h"
-#include "config/globals.h"
 
 #include <algorithm>
 
@@ -237,11 +236,6 @@ int StartBookIndex(const TAppSettings& s, int bookCount)
 int ClipListHeight(const TAppSettings& s)
 {
     return std::max(s.ClipListSize, kMinClipListSize);
-}
-
-void ApplyDefaultTitle(const TAppSettings& s)
-{
-    DefaultTitle = s.DefaultTitle;
 }
 
 std::vector<std::string> ReadToolLines(const TMemIniFileEx& ini)

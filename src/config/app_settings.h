@@ -9,7 +9,7 @@
 
 // The settings file "Kavio.ini" in the personal folder: its section and key names, and the
 // record of the settings the program applies. Nobody keeps the file open: every reader and
-// writer opens its own TMemIniFileEx on SettingsFile, and a writer calls UpdateFile itself.
+// writer opens its own TMemIniFileEx on it (TPaths::SettingsFile), and a writer calls UpdateFile itself.
 namespace kavio {
 
 namespace settings {
@@ -188,9 +188,6 @@ int StartBookIndex(const TAppSettings& settings, int bookCount);
 
 // Height of the clip-file list for the remembered height: never below the splitter's minimum.
 int ClipListHeight(const TAppSettings& settings);
-
-// New books and pages take the applied default title.
-void ApplyDefaultTitle(const TAppSettings& settings);
 
 // The [Tools] section: one raw line per tool (title TAB program "|" arguments), written without
 // the empty-line marker. A title that ends in a lone lead byte would take the TAB after it as

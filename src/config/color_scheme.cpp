@@ -91,12 +91,12 @@ std::string SchemeFilePath(const std::string& name, const std::string& schemeDir
     return fs::IncludeTrailingDelimiter(schemeDir) + name;
 }
 
-std::string SchemeFilePath(const std::string& name)
+std::string SchemeFilePath(const std::string& name, const TPaths& paths)
 {
-    const std::string user = SchemeFilePath(name, SchemeDir);
-    if (user.empty() || fs::PathExists(user) || ShippedSchemeDir.empty())
+    const std::string user = SchemeFilePath(name, paths.SchemeDir);
+    if (user.empty() || fs::PathExists(user) || paths.ShippedSchemeDir.empty())
         return user;
-    const std::string shipped = SchemeFilePath(name, ShippedSchemeDir);
+    const std::string shipped = SchemeFilePath(name, paths.ShippedSchemeDir);
     return fs::FileExists(shipped) ? shipped : user;
 }
 
@@ -105,16 +105,11 @@ TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& sc
     return LoadColorScheme(SchemeFilePath(name, schemeDir));
 }
 
-TColorScheme LoadNamedColorScheme(const std::string& name)
+std::vector<std::string> SchemeFolders(const TPaths& paths)
 {
-    return LoadColorScheme(SchemeFilePath(name));
-}
-
-std::vector<std::string> SchemeFolders()
-{
-    std::vector<std::string> folders = {SchemeDir};
-    if (!ShippedSchemeDir.empty())
-        folders.push_back(ShippedSchemeDir);
+    std::vector<std::string> folders = {paths.SchemeDir};
+    if (!paths.ShippedSchemeDir.empty())
+        folders.push_back(paths.ShippedSchemeDir);
     return folders;
 }
 

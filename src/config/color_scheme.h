@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/globals.h"
+#include "config/paths.h"
 #include "config/ini_file.h"
 
 #include <array>
@@ -90,16 +90,15 @@ std::string EffectiveSchemeName(const std::string& setting, TDesktopLook look);
 // that could reach another folder (one holding "/" or a single-byte "\\", ".", "..") or holds a
 // NUL is refused with EKavioError naming it. An empty name gives "" (the built-in scheme).
 std::string SchemeFilePath(const std::string& name, const std::string& schemeDir);
-// The same among SchemeFolders(): the user's file, else the shipped one of that name, else the
+// The same among SchemeFolders(paths): the user's file, else the shipped one of that name, else the
 // user's (missing) file, which gives the built-in scheme.
-std::string SchemeFilePath(const std::string& name);
+std::string SchemeFilePath(const std::string& name, const TPaths& paths);
 // The scheme a "Scheme=" setting names: LoadColorScheme(SchemeFilePath(name, schemeDir)).
 TColorScheme LoadNamedColorScheme(const std::string& name, const std::string& schemeDir);
-TColorScheme LoadNamedColorScheme(const std::string& name);
 
-// The folders schemes are listed from, the user's first: SchemeDir, then ShippedSchemeDir
+// The folders schemes are listed from, the user's first: paths.SchemeDir, then ShippedSchemeDir
 // where the program is an installed one.
-std::vector<std::string> SchemeFolders();
+std::vector<std::string> SchemeFolders(const TPaths& paths);
 
 // The key of a priority in the two priority sections: "5" for priority 1 ... "1" for priority 5.
 std::string PriorityKey(int priority);

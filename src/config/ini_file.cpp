@@ -3,7 +3,7 @@
 #include "base/codepage.h"
 #include "base/error.h"
 #include "base/file_system.h"
-#include "config/globals.h"
+#include "config/paths.h"
 #include "config/path_macros.h"
 #include "config/trusted_folders.h"
 
@@ -86,24 +86,27 @@ std::string DefaultIniFile;
 
 namespace {
 
-// The settings file lies in the personal folder, which may come from another machine: one that
-// leads out of it (a link to a file elsewhere) is neither read nor written.
-void CheckSettingsFile(const std::string& fileName)
+void CheckConfinement(const std::string& fileName, const std::string& folder)
 {
-    if (fileName.empty() || PersonalDir.empty() || fileName != SettingsFile)
+    if (fileName.empty() || folder.empty())
         return;
-    TTrustedFolders(PersonalDir).Check(fileName);
+    TTrustedFolders(folder).Check(fileName);
 }
 
 }  // namespace
 
 TMemIniFileEx::TMemIniFileEx() : TMemIniFileEx(DefaultIniFile) {}
 
-TMemIniFileEx::TMemIniFileEx(std::string fileName) : m_fileName(std::move(fileName))
+TMemIniFileEx::TMemIniFileEx(const TPaths& paths) : TMemIniFileEx(paths.SettingsFile, paths.PersonalDir) {}
+
+TMemIniFileEx::TMemIniFileEx(std::string fileName) : TMemIniFileEx(std::move(fileName), std::string()) {}
+
+TMemIniFileEx::TMemIniFileEx(std::string fileName, std::string confiningFolder)
+    : m_fileName(std::move(fileName)), m_confiningFolder(std::move(confiningFolder))
 {
     if (m_fileName.empty() || !fs::FileExists(m_fileName))
         return;
-    CheckSettingsFile(m_fileName);
+    CheckConfinement(m_fileName, m_confiningFolder);
     // Split in place rather than through SplitLines: one string per kept line, no copy of every
     // raw line first. Line ends as everywhere: CR LF, CR or LF.
     const std::string bytes = fs::ReadFile(m_fileName, kMaxIniFileSize);
@@ -174,7 +177,7 @@ Lines TMemIniFileEx::ToLines() const
 
 void TMemIniFileEx::UpdateFile() const
 {
-    CheckSettingsFile(m_fileName);
+    CheckConfinement(m_fileName, m_confiningFolder);
     // The bytes JoinLines(ToLines()) would give, without copying every line first.
     size_t total = 0;
     for (const IniSection& s : m_sections) {

@@ -24,6 +24,8 @@
 // Names and values are code-page bytes. Nothing reaches the disk before UpdateFile().
 namespace kavio {
 
+struct TPaths;
+
 // The file the constructor without arguments opens. Start-up sets it to the location file, so
 // that whoever changes a personal-folder entry writes the file start-up reads.
 extern std::string DefaultIniFile;
@@ -42,6 +44,10 @@ public:
     // A missing file gives an empty image; a file that exists but cannot be read, or is larger
     // than kMaxIniFileSize, throws (naming the file), so that no image of it can write over it.
     explicit TMemIniFileEx(std::string fileName);
+    // The settings file of `paths`. It lies in the personal folder, which may come from another
+    // machine: one that leads out of it (a link to a file elsewhere) is neither read nor written
+    // (EOutsideTrustedFolders).
+    explicit TMemIniFileEx(const TPaths& paths);
 
     const std::string& FileName() const { return m_fileName; }
     // Replaces the file with the image atomically: "[name]", the section's lines, an empty line.
@@ -128,6 +134,8 @@ public:
     void WriteColor(std::string_view name, TColor color) { WriteColor(Section, name, color); }
 
 private:
+    TMemIniFileEx(std::string fileName, std::string confiningFolder);
+
     struct IniSection {
         std::string name;
         Lines lines;
@@ -144,6 +152,8 @@ private:
     std::optional<std::string_view> Value(std::string_view section, std::string_view name) const;
 
     std::string m_fileName;
+    // The folder the file may not lead out of; "" for files read wherever they are.
+    std::string m_confiningFolder;
     std::vector<IniSection> m_sections;
 };
 

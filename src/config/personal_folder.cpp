@@ -5,9 +5,9 @@
 #include "config/build_info.h"
 #include "config/environment.h"
 #include "config/file_naming.h"
-#include "config/globals.h"
 #include "config/ini_file.h"
 #include "config/path_macros.h"
+#include "config/paths.h"
 
 namespace kavio {
 namespace {
@@ -97,7 +97,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext)
 
 }  // namespace
 
-void InitPersonalDirectory(const SystemEnvironment& env)
+TPaths InitPersonalDirectory(const SystemEnvironment& env)
 {
     const std::string appDir = fs::ExtractFilePath(env.executablePath);
 
@@ -151,30 +151,31 @@ void InitPersonalDirectory(const SystemEnvironment& env)
     if (personalMissing && !fs::CreateDirectory(personalDir))
         throw EStartupError(kPersonalFolderError);
 
-    AppDir = appDir;
-    ProgramDataDir = programDataDir;
-    SchemeDir = schemeDir;
-    ShippedSchemeDir = shippedSchemeDir;
-    PersonalDir = personalDir;
-    SettingsFile = personalDir + "Kavio.ini";
-    PersonalDirectoryKey = key;
-    DefaultTitle = "名称未設定"_sj;
-    HelpFile = ChangeFileExt(env.executablePath, ".hlp");
     DefaultIniFile = locationFile;
     NameCounter = RandomNameCounter();
+
+    TPaths paths;
+    paths.AppDir = appDir;
+    paths.ProgramDataDir = programDataDir;
+    paths.SchemeDir = schemeDir;
+    paths.ShippedSchemeDir = shippedSchemeDir;
+    paths.SetPersonalDir(personalDir);
+    paths.PersonalDirectoryKey = key;
+    paths.HelpFile = ChangeFileExt(env.executablePath, ".hlp");
+    return paths;
 }
 
-void WritePersonalDirectoryEntry(const std::string& folder)
+void WritePersonalDirectoryEntry(const std::string& key, const std::string& folder)
 {
     TMemIniFileEx location;
-    location.WritePath("PersonalDirectory", PersonalDirectoryKey, folder);
+    location.WritePath("PersonalDirectory", key, folder);
     location.UpdateFile();
 }
 
-void RunStartupSteps(const SystemEnvironment& env)
+TPaths RunStartupSteps(const SystemEnvironment& env)
 {
     InitPathMacros(env);
-    InitPersonalDirectory(env);
+    return InitPersonalDirectory(env);
 }
 
 }  // namespace kavio

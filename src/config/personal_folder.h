@@ -7,6 +7,7 @@
 namespace kavio {
 
 struct SystemEnvironment;
+struct TPaths;
 
 // Start-up could not make a folder it needs; the program shows the message and ends.
 class EStartupError : public EKavioError {
@@ -14,8 +15,8 @@ public:
     using EKavioError::EKavioError;
 };
 
-// Establishes AppDir, ProgramDataDir, SchemeDir, ShippedSchemeDir, PersonalDir, SettingsFile,
-// PersonalDirectoryKey, DefaultTitle, HelpFile, DefaultIniFile and NameCounter.
+// Establishes the folders and files of this run and returns them; sets DefaultIniFile (the
+// location file) and NameCounter.
 //
 // A program is an installed one when the data folder installed with it exists
 // (kInstalledDataDir from the program's folder, holding "scheme/"); its program data is then
@@ -29,16 +30,16 @@ public:
 // WritePersonalDirectoryEntry); without an entry it is "%PERSONAL%/Kavio". The scheme folder
 // and the personal folder are made one level deep when missing. Every check comes before the
 // first folder is made, so a personal folder whose parent is missing throws EStartupError with
-// nothing created and the globals untouched.
-void InitPersonalDirectory(const SystemEnvironment& env);
+// nothing created.
+TPaths InitPersonalDirectory(const SystemEnvironment& env);
 
-// Records `folder` as the user's personal folder for the next start: the entry
-// PersonalDirectoryKey of section [PersonalDirectory] in the location file (DefaultIniFile),
-// its leading folder folded to a path macro. The file is rewritten atomically; on failure it is
+// Records `folder` as the user's personal folder for the next start: the entry `key`
+// (TPaths::PersonalDirectoryKey) of section [PersonalDirectory] in the location file
+// (DefaultIniFile), its leading folder folded to a path macro. The file is rewritten atomically; on failure it is
 // left as it was and the error thrown.
-void WritePersonalDirectoryEntry(const std::string& folder);
+void WritePersonalDirectoryEntry(const std::string& key, const std::string& folder);
 
 // InitPathMacros, then InitPersonalDirectory.
-void RunStartupSteps(const SystemEnvironment& env);
+TPaths RunStartupSteps(const SystemEnvironment& env);
 
 }  // namespace kavio

@@ -2,7 +2,6 @@
 
 #include "base/codepage.h"
 #include "base/file_system.h"
-#include "config/globals.h"
 #include "config/ini_file.h"
 
 #include <algorithm>
@@ -209,11 +208,6 @@ void TTrustedFolders::Store() const
     for (const TEntry& file : m_files)
         ini.WriteString(m_user, std::string(kFileKey) + std::to_string(++n), file.Path);
     ini.UpdateFile();
-}
-
-std::string TrustedFoldersFile()
-{
-    return ProgramDataDir + "TrustedFolders.ini";
 }
 
 }  // namespace kavio

@@ -70,8 +70,8 @@ public:
     // files that lay inside it move with it.
     void MoveInside(const std::string& from, const std::string& to);
 
-    // Where the list is kept: the user's section (the location file's key, PersonalDirectoryKey)
-    // of `storeFile`. Load reads it (a missing file is an empty list); later changes are written.
+    // Where the list is kept: the user's section (the location file's key,
+    // TPaths::PersonalDirectoryKey) of `storeFile`. Load reads it (a missing file is an empty list); later changes are written.
     void Load(const std::string& storeFile, const std::string& user);
     // The links and folders on the way to each trusted folder resolved again (a folder made or
     // replaced since). Cheap: one look per folder.
@@ -92,8 +92,5 @@ private:
     std::string m_storeFile;
     std::string m_user;
 };
-
-// The file, beside the location file, that keeps every user's trusted folders of this machine.
-std::string TrustedFoldersFile();
 
 }  // namespace kavio

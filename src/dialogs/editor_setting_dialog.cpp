@@ -5,7 +5,6 @@
 #include "base/file_system.h"
 #include "base/line_file.h"
 #include "config/app_settings.h"
-#include "config/globals.h"
 #include "config/ini_file.h"
 #include "controls/color_box.h"
 #include "controls/editor_settings.h"
@@ -105,10 +104,11 @@ bool HoldsEditorSettings(const TMemIniFileEx& ini)
     return false;
 }
 
-std::string AskFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix)
+std::string AskFile(QWidget* parent, const std::string& personalDir, QFileDialog::AcceptMode mode,
+                    const QString& filter, const QString& suffix)
 {
     // The settings and word lists kept with the notes, first of all.
-    QFileDialog dialog(parent, QString(), FileDialogFolder(QString(), FromCp(kavio::PersonalDir)));
+    QFileDialog dialog(parent, QString(), FileDialogFolder(QString(), FromCp(personalDir)));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
@@ -136,8 +136,8 @@ QStringList TKavioEditorSettingDialog::SampleLines(const QString& commenter, con
     };
 }
 
-TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& /*settings*/, QWidget* owner)
-    : TKavioDialogBase(owner)
+TKavioEditorSettingDialog::TKavioEditorSettingDialog(TPaths paths, QWidget* owner)
+    : TKavioDialogBase(owner), m_paths(std::move(paths))
 {
     setWindowTitle(QStringLiteral("エディタの設定"));
     setObjectName(QStringLiteral("KavioEditorSettingDialog"));
@@ -182,7 +182,7 @@ TKavioEditorSettingDialog::TKavioEditorSettingDialog(const TAppSettings& /*setti
     layout->addWidget(m_view);
     layout->addWidget(buttons);
 
-    const TMemIniFileEx ini(kavio::SettingsFile);
+    const TMemIniFileEx ini(m_paths);
     ShowSettings(LoadEditorSettings(ini, m_settings));
     Pages->setCurrentIndex(0);
 }
@@ -595,7 +595,7 @@ void TKavioEditorSettingDialog::ImportFrom(const std::string& path)
 void TKavioEditorSettingDialog::ExportAsked()
 {
     try {
-        const std::string path = AskFile(this, QFileDialog::AcceptSave, kEditorFilter, QStringLiteral("edt"));
+        const std::string path = AskFile(this, m_paths.PersonalDir, QFileDialog::AcceptSave, kEditorFilter, QStringLiteral("edt"));
         if (!path.empty())
             ExportTo(path);
     } catch (const std::exception& e) {
@@ -606,7 +606,7 @@ void TKavioEditorSettingDialog::ExportAsked()
 void TKavioEditorSettingDialog::ImportAsked()
 {
     try {
-        const std::string path = AskFile(this, QFileDialog::AcceptOpen, kEditorFilter, QStringLiteral("edt"));
+        const std::string path = AskFile(this, m_paths.PersonalDir, QFileDialog::AcceptOpen, kEditorFilter, QStringLiteral("edt"));
         if (!path.empty())
             ImportFrom(path);
     } catch (const std::exception& e) {
@@ -617,7 +617,7 @@ void TKavioEditorSettingDialog::ImportAsked()
 void TKavioEditorSettingDialog::LoadReserveAsked()
 {
     try {
-        const std::string path = AskFile(this, QFileDialog::AcceptOpen, kTextFilter, QStringLiteral("txt"));
+        const std::string path = AskFile(this, m_paths.PersonalDir, QFileDialog::AcceptOpen, kTextFilter, QStringLiteral("txt"));
         if (path.empty())
             return;
         QStringList words;
@@ -632,7 +632,7 @@ void TKavioEditorSettingDialog::LoadReserveAsked()
 void TKavioEditorSettingDialog::SaveReserveAsked()
 {
     try {
-        const std::string path = AskFile(this, QFileDialog::AcceptSave, kTextFilter, QStringLiteral("txt"));
+        const std::string path = AskFile(this, m_paths.PersonalDir, QFileDialog::AcceptSave, kTextFilter, QStringLiteral("txt"));
         if (path.empty())
             return;
         Lines lines;
@@ -647,7 +647,7 @@ void TKavioEditorSettingDialog::SaveReserveAsked()
 void TKavioEditorSettingDialog::accept()
 {
     try {
-        TMemIniFileEx ini(kavio::SettingsFile);
+        TMemIniFileEx ini(m_paths);
         SaveEditorSettings(ini, Settings());
         ini.UpdateFile();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/editor_settings.h"
+#include "config/paths.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
 
@@ -19,7 +20,6 @@ class QSpinBox;
 class QTabWidget;
 
 namespace kavio {
-struct TAppSettings;
 class TMemIniFileEx;
 }
 
@@ -30,13 +30,14 @@ class TEditorExMain;
 
 // "エディタの設定": every editor setting of the memo pad on five tabs, shown at once on a
 // preview pad below them. Works on the preview only: OK writes the five editor sections of the
-// settings file (SettingsFile), and the caller loads them onto the memo pad. Editor settings can
+// settings file (paths.SettingsFile), and the caller loads them onto the memo pad. Editor settings can
 // be written to an exported file (".edt") and read back from one.
 class TKavioEditorSettingDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
-    // Reads the settings file; a file that cannot be read throws before anything is shown.
-    explicit TKavioEditorSettingDialog(const TAppSettings& settings, QWidget* owner = nullptr);
+    // Reads the settings file of `paths`; a file that cannot be read throws before anything is
+    // shown. Exported settings and word lists are looked for in the personal folder first.
+    explicit TKavioEditorSettingDialog(TPaths paths, QWidget* owner = nullptr);
 
     TEditorExMain* ViewEditor() const { return m_view; }
     // The reserved words as the word list holds them, one per non-empty line.
@@ -89,6 +90,7 @@ private:
     void SaveReserveAsked();
 
     TEditorExMain* m_view = nullptr;
+    TPaths m_paths;
     // What the dialog edits; the word list holds the reserved words.
     TEditorSettings m_settings;
     bool m_updating = false;

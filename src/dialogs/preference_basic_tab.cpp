@@ -3,7 +3,6 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "config/autostart_entry.h"
-#include "config/globals.h"
 #include "config/path_macros.h"
 #include "controls/frame_controls.h"
 #include "dialogs/folder_dialog.h"
@@ -111,7 +110,7 @@ TPreferenceBasicTab::TPreferenceBasicTab(const TPreferenceHost& host, QWidget* p
     layout->addWidget(Buddy(QStringLiteral("個人用フォルダ(&R)"), PersonalDir, this));
     layout->addLayout(folderRow);
     layout->addLayout(columns);
-    PersonalDir->setText(FromCp(kavio::PersonalDir));
+    PersonalDir->setText(FromCp(m_host.Paths.PersonalDir));
     MaxSizeSetNowRect->setEnabled(!m_host.WindowMaximized);
 }
 

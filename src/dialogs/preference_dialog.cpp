@@ -2,7 +2,6 @@
 
 #include "base/error.h"
 #include "config/autostart_entry.h"
-#include "config/globals.h"
 #include "config/ini_file.h"
 #include "controls/frame_controls.h"
 #include "dialogs/preference_api_tab.h"
@@ -127,7 +126,7 @@ void TKavioPrefererenceDialog::NameControls()
 
 void TKavioPrefererenceDialog::LoadControls()
 {
-    const TMemIniFileEx ini(kavio::SettingsFile);
+    const TMemIniFileEx ini(m_host.Paths);
     TScreenDefaults screen;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         screen.WorkArea = ToTRect(primary->availableGeometry());
@@ -183,11 +182,12 @@ void TKavioPrefererenceDialog::accept()
     }
     try {
         const std::string folder = m_basic->EnteredPersonalDir();
-        if (folder != kavio::PersonalDir) {
+        if (folder != m_host.Paths.PersonalDir) {
             if (!m_host.MovePersonalFolder)
                 throw EKavioError("個人用フォルダを移動できません。");
             m_host.MovePersonalFolder(folder);
-            PersonalDir->setText(FromCp(kavio::PersonalDir));
+            m_host.Paths.SetPersonalDir(folder);
+            PersonalDir->setText(FromCp(m_host.Paths.PersonalDir));
         }
     } catch (const std::exception& e) {
         refuse(e.what(), m_basic, PersonalDir);
@@ -207,7 +207,7 @@ void TKavioPrefererenceDialog::accept()
         return;
     }
     try {
-        TMemIniFileEx ini(kavio::SettingsFile);
+        TMemIniFileEx ini(m_host.Paths);
         SavePreferenceKeys(ini, EditedSettings());
         m_hotkey->Save(ini);
         m_sound->Save(ini);

@@ -33,7 +33,7 @@ class TShortCutEdit;
 
 // "設定": the general settings of the settings file, the personal folder, the colour scheme,
 // the global hotkeys and the event sounds, on five tabs, each a class of its own that loads its
-// controls from the settings and stores them back. Reads the settings file (SettingsFile) when
+// controls from the settings and stores them back. Reads the settings file (host.Paths) when
 // it is made; only OK writes it, and only the keys it shows (the window state the program
 // writes at shut-down is left alone). The scheme and the opacity are shown on the main window
 // while they are chosen; the caller re-applies the stored scheme whatever the result.

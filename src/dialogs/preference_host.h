@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/paths.h"
 #include "desktop/global_hotkey.h"
 #include "desktop/play_sound.h"
 
@@ -21,6 +22,9 @@ namespace kavio::qt {
 
 // What the preferences dialog shows on the main window while it is open, and what it asks of it.
 struct TPreferenceHost {
+    // The folders of this run: the personal folder shown, the settings file read and written,
+    // the scheme folder listed. The dialog follows a personal folder it moved.
+    TPaths Paths;
     // Paints the main window with the scheme a "Scheme=" setting of `name` stands for (a file
     // of the scheme folder; "" for the one of the desktop's light or dark look).
     std::function<void(const std::string& name)> ApplyScheme;

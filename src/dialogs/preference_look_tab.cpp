@@ -2,7 +2,6 @@
 
 #include "base/codepage.h"
 #include "config/color_scheme.h"
-#include "config/globals.h"
 #include "dialogs/preference_host.h"
 #include "dialogs/preference_widgets.h"
 #include "qt/text_codec.h"
@@ -64,7 +63,7 @@ TPreferenceLookTab::TPreferenceLookTab(const TPreferenceHost& host, QWidget* par
     SchemeDirOpen = new QPushButton(QStringLiteral("schemeフォルダを開く"), schemeGroup);
     SchemeDirOpen->setObjectName(QStringLiteral("schemeDirOpen"));
     connect(SchemeDirOpen, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(FromCp(kavio::SchemeDir))); });
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(FromCp(m_host.Paths.SchemeDir))); });
     auto* schemeLayout = new QVBoxLayout(schemeGroup);
     schemeLayout->addWidget(SchemeList);
     schemeLayout->addWidget(SchemeDirOpen);
@@ -168,7 +167,7 @@ void TPreferenceLookTab::FillSchemeList()
     // changes.
     m_schemeFiles.emplace_back();
     SchemeList->addItem(kFollowDesktop);
-    for (const TSchemeEntry& entry : ListSchemes({kavio::SchemeDir})) {
+    for (const TSchemeEntry& entry : ListSchemes({m_host.Paths.SchemeDir})) {
         m_schemeFiles.push_back(entry.FileName);
         SchemeList->addItem(FromCp(entry.Name));
     }

@@ -90,9 +90,9 @@ const std::vector<TToolArgumentPick>& ToolArgumentPicks()
 
 // ---- the tool list -------------------------------------------------------------------------
 
-TKavioToolPreferenceDialog::TKavioToolPreferenceDialog(std::string settingsFile, QWidget* owner)
+TKavioToolPreferenceDialog::TKavioToolPreferenceDialog(TPaths paths, QWidget* owner)
     : TKavioDialogBase(owner),
-      m_settingsFile(std::move(settingsFile)),
+      m_paths(std::move(paths)),
       m_toolList(new QTreeWidget(this)),
       m_add(new QPushButton(QStringLiteral("追加(&A)"), this)),
       m_edit(new QPushButton(QStringLiteral("編集(&E)"), this)),
@@ -115,7 +115,7 @@ TKavioToolPreferenceDialog::TKavioToolPreferenceDialog(std::string settingsFile,
     m_toolList->setColumnWidth(tcProgram, 150);
     m_toolList->setMinimumSize(440, 200);
 
-    const TMemIniFileEx ini(m_settingsFile);
+    const TMemIniFileEx ini(m_paths);
     for (const std::string& line : ReadToolLines(ini))
         SetRow(*new QTreeWidgetItem(m_toolList), TToolRow::FromLine(line));
 
@@ -154,7 +154,7 @@ std::vector<TToolRow> TKavioToolPreferenceDialog::Rows() const
 void TKavioToolPreferenceDialog::accept()
 {
     try {
-        TMemIniFileEx ini(m_settingsFile);
+        TMemIniFileEx ini(m_paths);
         std::vector<std::string> lines;
         for (const TToolRow& row : Rows())
             lines.push_back(row.ToLine());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/paths.h"
 #include "dialogs/dialog_base.h"
 #include "dialogs/help_contexts.h"
 
@@ -44,8 +45,8 @@ const std::vector<TToolArgumentPick>& ToolArgumentPicks();
 class TKavioToolPreferenceDialog : public TKavioDialogBase {
     Q_OBJECT
 public:
-    // Reads the table from `settingsFile` (code-page bytes); a missing file gives no rows.
-    explicit TKavioToolPreferenceDialog(std::string settingsFile, QWidget* owner = nullptr);
+    // Reads the table from the settings file of `paths`; a missing file gives no rows.
+    explicit TKavioToolPreferenceDialog(TPaths paths, QWidget* owner = nullptr);
 
     QTreeWidget* ToolList() const { return m_toolList; }
     QPushButton* AddButton() const { return m_add; }
@@ -65,7 +66,7 @@ private:
     void runProperty(int tag);
     void removeSelected();
 
-    std::string m_settingsFile;
+    TPaths m_paths;
     QTreeWidget* m_toolList;
     QPushButton* m_add;
     QPushButton* m_edit;

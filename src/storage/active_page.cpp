@@ -3,7 +3,6 @@
 #include "base/codepage.h"
 #include "base/file_system.h"
 #include "base/trace.h"
-#include "config/globals.h"
 #include "storage/page_details.h"
 #include "storage/page_list.h"
 #include "storage/reserved_files.h"
@@ -15,12 +14,6 @@ namespace {
 
 constexpr std::string_view kClipPrefix = "clipfile:";
 constexpr int kMaxMark = 15;
-
-// The personal folder with its trailing delimiter.
-std::string PersonalFolder()
-{
-    return fs::IncludeTrailingDelimiter(PersonalDir);
-}
 
 // Puts the marks of `details` on the first display rows of their lines. Entries whose line or
 // mark is not a whole number, whose line lies beyond the text, or whose mark the editor cannot
@@ -92,7 +85,7 @@ void TActivePage::Load(TPageData& page, TPageLoad how)
         m_window.ShowPageTitle(GetKeyValue(details.Header, "Title"));
         m_memo.SetModified(false);
 
-        const std::string personal = PersonalFolder();
+        const std::string personal = m_pages.PersonalFolder();
         for (const std::string& colon : details.ColonLines) {
             if (!colon.starts_with(kClipPrefix))
                 continue;
@@ -223,7 +216,7 @@ TPageSaved TActivePage::Save(TMissingPageFile missing)
     SetKeyValue(details.Header, "Priority", std::to_string(Page->Priority));
 
     details.ColonLines.clear();
-    const std::string personal = PersonalFolder();
+    const std::string personal = m_pages.PersonalFolder();
     for (const std::string& clip : m_clips)
         details.ColonLines.push_back(std::string(kClipPrefix) + StoredClipName(clip, personal));
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/shortcut_text.h"
-#include "config/globals.h"
 #include "storage/page_data.h"
 
 #include <cstdint>
@@ -29,7 +28,7 @@ public:
 
 // The folder where the book's pages are created and bare page names resolve: its Directory with a
 // trailing "/", or the personal folder when it has none.
-std::string GetBookDirectory(const TBookData& book, const std::string& personalDir = PersonalDir);
+std::string GetBookDirectory(const TBookData& book, const std::string& personalDir);
 
 // The Refusal of a book file `bookFile` whose folder `folder` lies outside the trusted folders
 // (code-page bytes).

@@ -1,5 +1,6 @@
 #include "storage/book_list.h"
 
+#include "base/codepage.h"
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/trace.h"
@@ -15,7 +16,10 @@
 namespace kavio {
 
 TBookList::TBookList(TPageList* pageList, const std::string& personalDir, TTrustedFolders trusted)
-    : m_pageList(pageList), m_personalDir(fs::IncludeTrailingDelimiter(personalDir)), m_trusted(std::move(trusted))
+    : m_pageList(pageList),
+      m_personalDir(fs::IncludeTrailingDelimiter(personalDir)),
+      m_defaultTitle("名称未設定"_sj),
+      m_trusted(std::move(trusted))
 {
     m_trusted.SetPersonalFolder(m_personalDir);
     LoadFromFile(ListFileName());
@@ -286,13 +290,13 @@ int TBookList::CreateBook(const std::string& directory, ListWrite list)
     const std::string path = MakeRandomFileName(directory, "mem", ".book");
     TBookDetails details;
     details.Header.emplace_back(kBookMarker);
-    SetKeyValue(details.Header, "Title", DefaultTitle);
+    SetKeyValue(details.Header, "Title", m_defaultTitle);
     SetKeyValue(details.Header, "Directory", directory);
     SetKeyValue(details.Header, "LastIndex", "0");
 
     auto book = std::make_unique<TBookData>();
     book->FileName = GetStoredName(path);
-    book->Title = DefaultTitle;
+    book->Title = m_defaultTitle;
     book->Directory = directory == m_personalDir ? std::string() : directory;
     book->LastIndex = 0;
     book->ShortCut = 0;

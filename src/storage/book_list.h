@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/line_file.h"
-#include "config/globals.h"
 #include "config/trusted_folders.h"
 #include "storage/book_data.h"
 #include "storage/pb_base.h"
@@ -25,13 +24,14 @@ public:
     // that exists but cannot be read is thrown, before anything is created or written.
     // `trusted`: the folders besides `personalDir` whose files the library may name (its
     // personal folder is set to `personalDir`).
-    explicit TBookList(TPageList* pageList = nullptr, const std::string& personalDir = PersonalDir,
-                       TTrustedFolders trusted = TTrustedFolders());
+    TBookList(TPageList* pageList, const std::string& personalDir, TTrustedFolders trusted = TTrustedFolders());
 
     TPageList* PageList() const { return m_pageList; }
     void SetPageList(TPageList* pageList) { m_pageList = pageList; }
     // The personal folder this library lives in, with a trailing "/".
     const std::string& PersonalFolder() const { return m_personalDir; }
+    // The title of books made from now on (a setting): "名称未設定" until it is set.
+    void SetDefaultTitle(std::string title) { m_defaultTitle = std::move(title); }
     // The folders whose files the library, its books and their pages may name on this machine;
     // a book outside them is listed with its Refusal and never opened, written or trashed.
     TTrustedFolders& Trusted() { return m_trusted; }
@@ -99,6 +99,7 @@ private:
 
     TPageList* m_pageList = nullptr;
     std::string m_personalDir;
+    std::string m_defaultTitle;
     TTrustedFolders m_trusted;
     // The list file as it was last read or written here (see TPageList).
     mutable std::string m_syncedStamp;

@@ -34,13 +34,23 @@ uint8_t ReadPriority(const Lines& header)
 
 }  // namespace
 
-TPageList::TPageList(TBookList* bookList) : m_bookList(bookList) {}
+TPageList::TPageList(TBookList* bookList, std::string personalDir)
+    : m_bookList(bookList), m_ownPersonalDir(std::move(personalDir))
+{
+}
+
+std::string TPageList::PersonalFolder() const
+{
+    if (m_bookList)
+        return m_bookList->PersonalFolder();
+    return m_ownPersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(m_ownPersonalDir);
+}
 
 std::string TPageList::BookDirectory() const
 {
     if (!m_book)
         ThrowNoBook();
-    return GetBookDirectory(*m_book, m_bookList ? m_bookList->PersonalFolder() : PersonalDir);
+    return GetBookDirectory(*m_book, PersonalFolder());
 }
 
 std::string TPageList::BookFilePath(const TBookData& book) const
@@ -49,14 +59,14 @@ std::string TPageList::BookFilePath(const TBookData& book) const
         return m_bookList->GetFullPath(book.FileName);
     if (book.FileName.find(fs::kDelimiter) != std::string::npos)
         return book.FileName;
-    return fs::IncludeTrailingDelimiter(PersonalDir) + book.FileName;
+    return PersonalFolder() + book.FileName;
 }
 
 TTrustedFolders& TPageList::Trusted() const
 {
     if (m_bookList)
         return m_bookList->Trusted();
-    const std::string personal = PersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(PersonalDir);
+    const std::string personal = PersonalFolder();
     if (m_ownTrusted.PersonalFolder() != personal)
         m_ownTrusted.SetPersonalFolder(personal);
     return m_ownTrusted;
@@ -417,9 +427,8 @@ void TPageList::Save()
 std::vector<std::string> TPageList::ReservedFilePaths() const
 {
     std::vector<std::string> paths;
-    std::string personal = PersonalDir.empty() ? std::string() : fs::IncludeTrailingDelimiter(PersonalDir);
+    const std::string personal = PersonalFolder();
     if (m_bookList) {
-        personal = m_bookList->PersonalFolder();
         paths.reserve(static_cast<size_t>(m_bookList->Count()) + 5);
         for (int i = 0; i < m_bookList->Count(); ++i)
             paths.push_back(m_bookList->GetFullPathOf(i));
@@ -433,9 +442,8 @@ std::vector<std::string> TPageList::ReservedFilePaths() const
         paths.push_back(personal + "BookFileList.lst");
         paths.push_back(personal + "Kavio.ini");
     }
-    for (const std::string* file : {&SettingsFile, &DefaultIniFile})
-        if (!file->empty())
-            paths.push_back(*file);
+    if (!DefaultIniFile.empty())
+        paths.push_back(DefaultIniFile);
     return paths;
 }
 

@@ -23,7 +23,9 @@ public:
     using TNeedPageIndexEvent = std::function<void(TPageList& sender, int& index)>;
     using TNeedDefaultTitleEvent = std::function<void(TPageList& sender, std::string& title)>;
 
-    explicit TPageList(TBookList* bookList = nullptr);
+    // `personalDir`: the personal folder of a page list without a book list (a book list gives
+    // its own).
+    explicit TPageList(TBookList* bookList = nullptr, std::string personalDir = {});
 
     TPageListEvent OnBookChanging;  // before another book is loaded: the owner saves the open one
     TPageListEvent OnBookChanged;   // after a book was loaded
@@ -35,6 +37,8 @@ public:
     TPageListEvent OnOutsideChange;
 
     TBookList* BookList() const { return m_bookList; }
+    // The personal folder with a trailing "/" (the book list's when there is one); "" for none.
+    std::string PersonalFolder() const;
     void SetBookList(TBookList* bookList) { m_bookList = bookList; }
     // The open book (owned by the book list), or null.
     TBookData* Book() const { return m_book; }
@@ -116,6 +120,7 @@ private:
     TBookList* m_bookList = nullptr;
     TBookData* m_book = nullptr;
     mutable TTrustedFolders m_ownTrusted;  // without a book list
+    std::string m_ownPersonalDir;          // without a book list
     // The book file as it was last read or written here: its path, stamp (fs::FileStamp) and
     // page names. A write compares the stamp to find a change made elsewhere and joins the names.
     std::string m_syncedPath;

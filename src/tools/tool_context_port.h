@@ -25,6 +25,8 @@ public:
     virtual int CaretLine() const = 0;
     // The port number set for the API server, whether or not it is listening.
     virtual int ApiPort() const = 0;
+    // The folder "$TEXT" files are written to, ending with "/" (the program data folder).
+    virtual std::string TextFileFolder() const = 0;
 };
 
 }  // namespace kavio

@@ -4,7 +4,6 @@
 #include "base/file_system.h"
 #include "base/split_token.h"
 #include "config/file_naming.h"
-#include "config/globals.h"
 #include "tools/tool_context_port.h"
 #include "tools/tool_entry.h"
 
@@ -43,9 +42,9 @@ std::string RequireSelection(const std::optional<std::string>& path)
     return *path;
 }
 
-std::string WriteTextFile(const std::string& text)
+std::string WriteTextFile(const std::string& folder, const std::string& text)
 {
-    const std::string path = MakeRandomFileName(ProgramDataDir, "mem", ".tmp");
+    const std::string path = MakeRandomFileName(folder, "mem", ".tmp");
     fs::WriteFileAtomic(path, text);
     return path;
 }
@@ -76,7 +75,7 @@ void ExpandToolArguments(std::string& text, TToolDirectives& directives, const T
     ReplaceAll(text, "$BOOK", bookPath);
 
     if (FindSingleByte(text, "$TEXT") != std::string::npos)
-        ReplaceAll(text, "$TEXT", WriteTextFile(context.PageText()));
+        ReplaceAll(text, "$TEXT", WriteTextFile(context.TextFileFolder(), context.PageText()));
 
     ReplaceAll(text, "$SELTOK", context.TokenAtCaret());
     ReplaceAll(text, "$SEL", context.SelectedText());

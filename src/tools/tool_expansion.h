@@ -33,7 +33,7 @@ private:
 //
 // The page and book paths are needed whether or not the template uses them: with no page or
 // no book selected this throws EListError before anything is written. "$TEXT" writes the page
-// text, byte for byte, to one new "mem*.tmp" file in ProgramDataDir per call; the file stays
+// text, byte for byte, to one new "mem*.tmp" file in context.TextFileFolder() per call; the file stays
 // for the tool to read and is deleted at shut-down.
 void ExpandToolArguments(std::string& text, TToolDirectives& directives, const ToolContextPort& context);
 

@@ -1,7 +1,6 @@
 #include "storage/active_page.h"
 
 #include "base/codepage.h"
-#include "config/globals.h"
 #include "storage/book_data.h"
 #include "storage/details.h"
 #include "storage/page_list.h"
@@ -42,10 +41,8 @@ class ActivePageTest : public ::testing::Test {
 protected:
     ActivePageTest()
     {
-        personal = dir / "personal/";
         std::filesystem::create_directory(personal);
         std::filesystem::create_directory(dir / "book");
-        PersonalDir = personal;
         book.Directory = dir / "book/";
         pages.SetBook(&book);
         pages.Trusted().AddFolder(dir / "book/");
@@ -53,14 +50,12 @@ protected:
         page.Title = "メモ"_sj;
         page.Priority = 2;
     }
-    ~ActivePageTest() override { PersonalDir.clear(); }
-
     std::string PagePath() const { return dir / "book/page.memo"; }
 
     TempDir dir;
-    std::string personal;
+    std::string personal = dir / "personal/";
     TBookData book;
-    TPageList pages;
+    TPageList pages{nullptr, personal};
     TPageData page;
     FakeMemo memo;
     FakeWindow window;

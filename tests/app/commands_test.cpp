@@ -237,7 +237,7 @@ private slots:
         Start();
         m_form->BookList().SetTitle(0, "A");
         for (const char* title : {"B", "C", "D"})
-            m_form->BookList().SetTitle(m_form->BookList().NewBook(kavio::PersonalDir), title);
+            m_form->BookList().SetTitle(m_form->BookList().NewBook(m_form->Paths().PersonalDir), title);
         m_form->cBookList->SetItemIndex(1);
         Trigger("MoveUpBook");
         QCOMPARE(BookTitles(), QStringLiteral("ADCB"));
@@ -353,7 +353,7 @@ private slots:
         // Shift+Tab arrives as Backtab.
         QTest::keyClick(m_form->MemoPad, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_form->cPageList->ItemIndex(), 0);
-        m_form->BookList().NewBook(kavio::PersonalDir);
+        m_form->BookList().NewBook(m_form->Paths().PersonalDir);
         m_form->cBookList->SetItemIndex(1);
         QTest::keyClick(m_form->MemoPad, Qt::Key_Backtab,
                         Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);

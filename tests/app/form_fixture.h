@@ -7,7 +7,7 @@
 #include "base/codepage.h"
 #include "base/line_file.h"
 #include "config/environment.h"
-#include "config/globals.h"
+#include "config/paths.h"
 #include "config/ini_file.h"
 #include "config/path_macros.h"
 #include "controls/index_list_box.h"

@@ -268,7 +268,7 @@ private slots:
         WriteSettings("[Book]\r\nSaveBookIndex=1\r\nBookIndex=99");
         Start();
         for (int i = 0; i < 2; ++i)
-            m_form->BookList().NewBook(kavio::PersonalDir);
+            m_form->BookList().NewBook(m_form->Paths().PersonalDir);
         QCOMPARE(m_form->cBookList->Count(), 3);
         m_form->Action(QStringLiteral("AddNewPage"))->trigger();
         QCOMPARE(m_form->cPageList->ItemIndex(), 1);
@@ -415,7 +415,7 @@ private slots:
     void bookShortcutComesFirst()
     {
         Start();
-        m_form->BookList().NewBook(kavio::PersonalDir);
+        m_form->BookList().NewBook(m_form->Paths().PersonalDir);
         m_form->BookList().Books(1).ShortCut = kCtrl | 'N';
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(m_form->ColorScheme().BackColor, red);
         QVERIFY(m_form->AppSettings().ExitEsc);
         QCOMPARE(m_form->AppSettings().Scheme, std::string("red.ini"));
-        const std::string file = ReadRaw(kavio::SettingsFile);
+        const std::string file = ReadRaw(m_form->Paths().SettingsFile);
         QVERIFY(file.find("Scheme=red.ini\r\n") != std::string::npos);
         QVERIFY(file.find("ExitEsc=1\r\n") != std::string::npos);
         QVERIFY(m_form->GlobalHotkey().Enabled());
@@ -191,7 +191,7 @@ private slots:
             d.accept();
         });
         QCOMPARE(m_form->MemoPad->ShowLineNumber(), !numbers);
-        QVERIFY(ReadRaw(kavio::SettingsFile).find(numbers ? "ShowLineNumber=0" : "ShowLineNumber=1") !=
+        QVERIFY(ReadRaw(m_form->Paths().SettingsFile).find(numbers ? "ShowLineNumber=0" : "ShowLineNumber=1") !=
                 std::string::npos);
     }
 
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->PreviewOpacity(200);
         QCOMPARE(qRound(m_form->windowOpacity() * 255), 200);
-        TMemIniFileEx ini(kavio::SettingsFile);
+        TMemIniFileEx ini(m_form->Paths().SettingsFile);
         m_form->ApplySettings(ini);
         QCOMPARE(qRound(m_form->windowOpacity() * 255), 200);
         m_form->PreviewOpacity(std::nullopt);
@@ -221,7 +221,7 @@ private slots:
         Start();
         Type("kept text");
         m_form->SaveActivePage();
-        const std::string oldDir = kavio::PersonalDir;
+        const std::string oldDir = m_form->Paths().PersonalDir;
         const std::string page = fs::ExtractFileName(PagePath(0));
         const std::string target = m_dir->path() + "moved/deeper/";
 
@@ -232,8 +232,8 @@ private slots:
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(kavio::PersonalDir, target);
-        QCOMPARE(kavio::SettingsFile, target + "Kavio.ini");
+        QCOMPARE(m_form->Paths().PersonalDir, target);
+        QCOMPARE(m_form->Paths().SettingsFile, target + "Kavio.ini");
         QVERIFY(ReadRaw(target + "Kavio.ini").find("ExitEsc=1\r\n") != std::string::npos);
         QVERIFY(ReadRaw(AppFolder() + "Kavio.ini").find("someone=" + target) != std::string::npos);
         QVERIFY(std::filesystem::is_empty(oldDir) || !std::filesystem::exists(oldDir));
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(m_errors.size(), 1);
         m_errors.clear();
-        QCOMPARE(kavio::PersonalDir, target);
+        QCOMPARE(m_form->Paths().PersonalDir, target);
         QCOMPARE(ReadRaw(other + "Kavio.ini"), std::string("[Window]\r\n"));
         QVERIFY(kavio::test::Exists(target + page));
     }

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_questions.front().contains(FromCp(Outside())));
         QCOMPARE(Pages().Count(), 0);
-        QVERIFY(!kavio::test::Exists(TrustedFoldersFile()));
+        QVERIFY(!kavio::test::Exists(m_form->Paths().TrustedFoldersFile()));
         QCOMPARE(book.Touched(), std::string());
         QCOMPARE(secret.Touched(), std::string());
 
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(Pages().Count(), 1);
         QCOMPARE(m_form->MemoPad->GetLines(), Lines{"private text"});
-        QVERIFY(ReadRaw(TrustedFoldersFile()).find(Outside()) != std::string::npos);
+        QVERIFY(ReadRaw(m_form->Paths().TrustedFoldersFile()).find(Outside()) != std::string::npos);
 
         Stop();
         m_questions.clear();

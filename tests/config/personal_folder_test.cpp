@@ -4,9 +4,9 @@
 #include "config/build_info.h"
 #include "config/environment.h"
 #include "config/file_naming.h"
-#include "config/globals.h"
 #include "config/ini_file.h"
 #include "config/path_macros.h"
+#include "config/paths.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,6 @@ protected:
         std::filesystem::create_directories(app);
         env.executablePath = app + "kavio";
         env.variables = {{"HOME", home}};
-        PersonalDir = SettingsFile = SchemeDir = ShippedSchemeDir = AppDir = ProgramDataDir = HelpFile = "";
-        DefaultTitle = "";
     }
     void TearDown() override { SetPathMacroFolders(m_savedMacros); }
 
@@ -53,6 +51,7 @@ protected:
     std::string home;
     std::string app;
     SystemEnvironment env;
+    TPaths paths;
 
 private:
     PathMacroFolders m_savedMacros;
@@ -65,19 +64,19 @@ TEST_F(PersonalFolder, DefaultFolderUnderTheDocumentsFolder)
     const std::string location = "[PersonalDirectory]\r\nalice=/elsewhere\r\n";
     WriteRaw(app + "Kavio.ini", location);
     env.logonName = "";  // read under "DefaultUser", which has no entry
-    RunStartupSteps(env);
+    paths = RunStartupSteps(env);
 
-    EXPECT_EQ(AppDir, app);
-    EXPECT_EQ(ProgramDataDir, app);
-    EXPECT_EQ(SchemeDir, app + "scheme/");
-    EXPECT_EQ(ShippedSchemeDir, "");
-    EXPECT_EQ(PersonalDir, home + "/Documents/Kavio/");
-    EXPECT_EQ(SettingsFile, home + "/Documents/Kavio/Kavio.ini");
-    EXPECT_EQ(DefaultTitle, "名称未設定"_sj);
-    EXPECT_EQ(HelpFile, app + "kavio.hlp");
+    EXPECT_EQ(paths.AppDir, app);
+    EXPECT_EQ(paths.ProgramDataDir, app);
+    EXPECT_EQ(paths.SchemeDir, app + "scheme/");
+    EXPECT_EQ(paths.ShippedSchemeDir, "");
+    EXPECT_EQ(paths.PersonalDir, home + "/Documents/Kavio/");
+    EXPECT_EQ(paths.SettingsFile, home + "/Documents/Kavio/Kavio.ini");
+    EXPECT_EQ(paths.PersonalDirectoryKey, "DefaultUser");
+    EXPECT_EQ(paths.HelpFile, app + "kavio.hlp");
     EXPECT_EQ(DefaultIniFile, app + "Kavio.ini");
-    EXPECT_TRUE(std::filesystem::is_directory(SchemeDir));
-    EXPECT_TRUE(std::filesystem::is_directory(PersonalDir));
+    EXPECT_TRUE(std::filesystem::is_directory(paths.SchemeDir));
+    EXPECT_TRUE(std::filesystem::is_directory(paths.PersonalDir));
     EXPECT_EQ(ReadRaw(app + "Kavio.ini"), location);  // the location file is only read
     EXPECT_GE(NameCounter, 1u);
     EXPECT_LE(NameCounter, 0xFFFFEu);
@@ -102,10 +101,10 @@ TEST_F(PersonalFolder, LocationEntries)
     for (const Case& c : cases) {
         WriteRaw(app + "Kavio.ini", c.location);
         env.logonName = c.logon;
-        RunStartupSteps(env);
-        EXPECT_EQ(PersonalDir, m_dir.path() + c.personal) << c.location;
-        EXPECT_EQ(SettingsFile, PersonalDir + "Kavio.ini");
-        EXPECT_TRUE(std::filesystem::is_directory(PersonalDir)) << c.location;
+        paths = RunStartupSteps(env);
+        EXPECT_EQ(paths.PersonalDir, m_dir.path() + c.personal) << c.location;
+        EXPECT_EQ(paths.SettingsFile, paths.PersonalDir + "Kavio.ini");
+        EXPECT_TRUE(std::filesystem::is_directory(paths.PersonalDir)) << c.location;
     }
 }
 
@@ -115,19 +114,19 @@ TEST_F(PersonalFolder, ProgramFolderThatCannotBeWrittenMovesDataToXdgDataHome)
     env.executablePath = m_dir.path() + "usr/bin/kavio";
     const std::string data = m_dir.path() + "data/deep";
     env.variables["XDG_DATA_HOME"] = data;
-    RunStartupSteps(env);
-    EXPECT_EQ(AppDir, m_dir.path() + "usr/bin/");
-    EXPECT_EQ(ProgramDataDir, data + "/kavio/");
-    EXPECT_EQ(SchemeDir, data + "/kavio/scheme/");
+    paths = RunStartupSteps(env);
+    EXPECT_EQ(paths.AppDir, m_dir.path() + "usr/bin/");
+    EXPECT_EQ(paths.ProgramDataDir, data + "/kavio/");
+    EXPECT_EQ(paths.SchemeDir, data + "/kavio/scheme/");
     EXPECT_EQ(DefaultIniFile, data + "/kavio/Kavio.ini");
-    EXPECT_TRUE(std::filesystem::is_directory(SchemeDir));
+    EXPECT_TRUE(std::filesystem::is_directory(paths.SchemeDir));
     EXPECT_FALSE(Exists(m_dir.path() + "usr"));
 
     // The location file is read from there.
     std::filesystem::create_directories(home + "/Other");
     WriteRaw(data + "/kavio/Kavio.ini", "[PersonalDirectory]\r\nDefaultUser=%PROFILE%/Other/Notes\r\n");
-    RunStartupSteps(env);
-    EXPECT_EQ(PersonalDir, home + "/Other/Notes/");
+    paths = RunStartupSteps(env);
+    EXPECT_EQ(paths.PersonalDir, home + "/Other/Notes/");
 }
 
 TEST_F(PersonalFolder, ReadOnlyProgramFolderMovesDataToTheDefaultDataHome)
@@ -135,9 +134,9 @@ TEST_F(PersonalFolder, ReadOnlyProgramFolderMovesDataToTheDefaultDataHome)
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
     std::filesystem::permissions(app, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    RunStartupSteps(env);
+    paths = RunStartupSteps(env);
     std::filesystem::permissions(app, std::filesystem::perms::owner_all);
-    EXPECT_EQ(ProgramDataDir, home + "/.local/share/kavio/");
+    EXPECT_EQ(paths.ProgramDataDir, home + "/.local/share/kavio/");
     EXPECT_FALSE(Exists(app + "scheme"));
 }
 
@@ -148,14 +147,13 @@ TEST_F(PersonalFolder, MissingParentOfThePersonalFolderStopsWithNothingWritten)
     WriteRaw(app + "Kavio.ini", "[PersonalDirectory]\r\nDefaultUser=%PERSONAL%/no/such/Kavio\r\n");
     const auto before = Tree(m_dir.path());
     try {
-        RunStartupSteps(env);
+        paths = RunStartupSteps(env);
         FAIL() << "no error";
     } catch (const EStartupError& e) {
         EXPECT_STREQ(e.what(), "個人用ディレクトリが作成できません！");
     }
     EXPECT_EQ(Tree(m_dir.path()), before);
-    EXPECT_EQ(PersonalDir, "");
-    EXPECT_EQ(SchemeDir, "");
+    EXPECT_EQ(paths, TPaths());
 }
 
 TEST_F(PersonalFolder, SchemeFolderThatCannotBeMadeStops)
@@ -163,7 +161,7 @@ TEST_F(PersonalFolder, SchemeFolderThatCannotBeMadeStops)
     WriteRaw(app + "scheme", "a file in the way");
     EXPECT_THROW(RunStartupSteps(env), EStartupError);
     try {
-        RunStartupSteps(env);
+        paths = RunStartupSteps(env);
     } catch (const EStartupError& e) {
         EXPECT_STREQ(e.what(), "スキームディレクトリが作成できません！");
     }
@@ -201,23 +199,23 @@ protected:
 TEST_F(InstalledProgram, KeepsItsDataInTheDataHomeAndCopiesTheSchemesOnce)
 {
     const auto prefixBefore = Tree(prefix);
-    RunStartupSteps(env);
-    EXPECT_EQ(AppDir, prefix + "bin/");
-    EXPECT_EQ(ProgramDataDir, dataHome);
-    EXPECT_EQ(SchemeDir, dataHome + "scheme/");
-    EXPECT_EQ(ShippedSchemeDir, shipped);
+    paths = RunStartupSteps(env);
+    EXPECT_EQ(paths.AppDir, prefix + "bin/");
+    EXPECT_EQ(paths.ProgramDataDir, dataHome);
+    EXPECT_EQ(paths.SchemeDir, dataHome + "scheme/");
+    EXPECT_EQ(paths.ShippedSchemeDir, shipped);
     EXPECT_EQ(DefaultIniFile, dataHome + "Kavio.ini");
-    EXPECT_EQ(PersonalDir, home + "/Documents/Kavio/");
+    EXPECT_EQ(paths.PersonalDir, home + "/Documents/Kavio/");
     EXPECT_EQ(Tree(prefix), prefixBefore);
     for (const char* name : {"gray.ini", "blue.ini"})
-        EXPECT_EQ(ReadRaw(SchemeDir + name), ReadRaw(shipped + name)) << name;
+        EXPECT_EQ(ReadRaw(paths.SchemeDir + name), ReadRaw(shipped + name)) << name;
 
     // The user's changes and removals stand at every later start.
-    WriteRaw(SchemeDir + "gray.ini", "[Data]\r\nName=Mine\r\n");
-    std::filesystem::remove(SchemeDir + "blue.ini");
-    RunStartupSteps(env);
-    EXPECT_EQ(ReadRaw(SchemeDir + "gray.ini"), "[Data]\r\nName=Mine\r\n");
-    EXPECT_FALSE(Exists(SchemeDir + "blue.ini"));
+    WriteRaw(paths.SchemeDir + "gray.ini", "[Data]\r\nName=Mine\r\n");
+    std::filesystem::remove(paths.SchemeDir + "blue.ini");
+    paths = RunStartupSteps(env);
+    EXPECT_EQ(ReadRaw(paths.SchemeDir + "gray.ini"), "[Data]\r\nName=Mine\r\n");
+    EXPECT_FALSE(Exists(paths.SchemeDir + "blue.ini"));
 }
 
 // Catches a half-copied scheme folder that later starts would take for a finished one.
@@ -225,7 +223,7 @@ TEST_F(InstalledProgram, AFailedCopyStopsAndTheNextStartCopiesAgain)
 {
     std::filesystem::create_symlink("/dev/null", shipped + "broken.ini");
     try {
-        RunStartupSteps(env);
+        paths = RunStartupSteps(env);
         FAIL() << "no error";
     } catch (const EStartupError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("スキームファイルが作成できません！\n", 0), 0u) << e.what();
@@ -234,8 +232,8 @@ TEST_F(InstalledProgram, AFailedCopyStopsAndTheNextStartCopiesAgain)
     EXPECT_FALSE(Exists(home + "/Documents/Kavio"));
 
     std::filesystem::remove(shipped + "broken.ini");
-    RunStartupSteps(env);
-    EXPECT_EQ(ReadRaw(SchemeDir + "blue.ini"), ReadRaw(shipped + "blue.ini"));
+    paths = RunStartupSteps(env);
+    EXPECT_EQ(ReadRaw(paths.SchemeDir + "blue.ini"), ReadRaw(shipped + "blue.ini"));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/shortcut_text.h"
 #include "desktop/global_hotkey.h"
 #include "config/app_settings.h"
-#include "config/globals.h"
+#include "support/paths_in.h"
 #include "desktop/xcb_hotkey_service.h"
 #include "dialogs/preference_dialog.h"
 #include "dialogs/shortcut_edit.h"
@@ -121,11 +121,9 @@ private slots:
     void preferencesNoteCombinationsHeldElsewhere()
     {
         kavio::test::TempDir dir;
-        kavio::PersonalDir = dir.path();
-        kavio::SettingsFile = dir / "Kavio.ini";
-        kavio::SchemeDir = dir.path();
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         TPreferenceHost host;
+        host.Paths = kavio::test::PathsIn(dir.path());
         host.Hotkeys = std::make_unique<TXcbHotkeyService>(x11->connection());
         TKavioPrefererenceDialog dialog(std::move(host), TAppSettings());
         const auto grabber = Hold(QStringLiteral("0x67"), QStringLiteral("12"));  // Ctrl+Alt+G

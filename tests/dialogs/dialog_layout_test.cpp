@@ -3,7 +3,7 @@
 // wider than the design font, and the tool dialog's explanations are shown whole.
 
 #include "config/app_settings.h"
-#include "config/globals.h"
+#include "support/paths_in.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/book_shortcut_dialog.h"
 #include "dialogs/delete_book_dialog.h"
@@ -27,6 +27,7 @@
 
 using namespace kavio;
 using namespace kavio::qt;
+using kavio::test::PathsIn;
 using kavio::test::TempDir;
 using kavio::test::WriteRaw;
 
@@ -80,6 +81,7 @@ class DialogLayoutTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> m_dir;
+    TPaths m_paths;
     QTreeWidget m_toolList;
 
 private slots:
@@ -90,10 +92,9 @@ private slots:
         m_dir = std::make_unique<TempDir>();
         std::filesystem::create_directories(*m_dir / "personal");
         std::filesystem::create_directories(*m_dir / "scheme");
-        kavio::PersonalDir = *m_dir / "personal/";
-        kavio::SettingsFile = kavio::PersonalDir + "Kavio.ini";
-        kavio::SchemeDir = *m_dir / "scheme/";
-        WriteRaw(kavio::SettingsFile, "[Tools]\r\nwc\t/usr/bin/wc|-l \"$TEXT\" #WAIT #REDIR\r\n");
+        m_paths = PathsIn(*m_dir / "personal/");
+        m_paths.SchemeDir = *m_dir / "scheme/";
+        WriteRaw(m_paths.SettingsFile, "[Tools]\r\nwc\t/usr/bin/wc|-l \"$TEXT\" #WAIT #REDIR\r\n");
     }
 
     void cleanupTestCase() { m_dir.reset(); }
@@ -117,14 +118,16 @@ private slots:
             return std::make_unique<TKavioPageTitleDlg>(QStringLiteral("ページ"), QStringLiteral("買い物リスト"),
                                                         settings);
         });
-        QTest::newRow("preferences") << DialogFactory([settings] {
-            return std::make_unique<TKavioPrefererenceDialog>(TPreferenceHost{}, settings);
+        QTest::newRow("preferences") << DialogFactory([this, settings] {
+            TPreferenceHost host;
+            host.Paths = m_paths;
+            return std::make_unique<TKavioPrefererenceDialog>(std::move(host), settings);
         });
-        QTest::newRow("editor settings") << DialogFactory([settings] {
-            return std::make_unique<TKavioEditorSettingDialog>(settings);
+        QTest::newRow("editor settings") << DialogFactory([this] {
+            return std::make_unique<TKavioEditorSettingDialog>(m_paths);
         });
-        QTest::newRow("tool list") << DialogFactory([] {
-            return std::make_unique<TKavioToolPreferenceDialog>(kavio::SettingsFile);
+        QTest::newRow("tool list") << DialogFactory([this] {
+            return std::make_unique<TKavioToolPreferenceDialog>(m_paths);
         });
         QTest::newRow("tool") << DialogFactory([this] {
             return std::make_unique<TKavioToolPropertyDialog>(m_toolList);

@@ -5,7 +5,7 @@
 #include "base/codepage.h"
 #include "base/error.h"
 #include "config/app_settings.h"
-#include "config/globals.h"
+#include "support/paths_in.h"
 #include "controls/color_box.h"
 #include "controls/memo_pad/memo_pad.h"
 #include "dialogs/editor_setting_dialog.h"
@@ -27,6 +27,7 @@
 
 using namespace kavio;
 using namespace kavio::qt;
+using kavio::test::PathsIn;
 using kavio::test::ReadRaw;
 using kavio::test::TempDir;
 using kavio::test::WriteRaw;
@@ -137,11 +138,12 @@ class EditorSettingDialogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> m_dir;
+    TPaths m_paths;
     QStringList m_errors;
 
     std::unique_ptr<Dialog> Open()
     {
-        auto dialog = std::make_unique<Dialog>(TAppSettings());
+        auto dialog = std::make_unique<Dialog>(m_paths);
         dialog->show();
         return dialog;
     }
@@ -155,9 +157,8 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TempDir>();
-        kavio::PersonalDir = m_dir->path();
-        kavio::SettingsFile = *m_dir / "Kavio.ini";
-        WriteRaw(kavio::SettingsFile, "[Window]\r\nTopMost=1\r\n");
+        m_paths = PathsIn(m_dir->path());
+        WriteRaw(m_paths.SettingsFile, "[Window]\r\nTopMost=1\r\n");
         m_errors.clear();
     }
 
@@ -168,7 +169,7 @@ private slots:
         auto dialog = Open();
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        std::string expected = ReadRaw(kavio::SettingsFile);
+        std::string expected = ReadRaw(m_paths.SettingsFile);
         QVERIFY(expected.starts_with("[Window]\r\nTopMost=1\r\n"));
 
         dialog = Open();
@@ -183,7 +184,7 @@ private slots:
         const std::string words = "[Editor.ReserveWords]\r\n";
         QVERIFY(expected.find(words) != std::string::npos);
         expected.insert(expected.find(words) + words.size(), "TODO\r\nFIXME\r\n");
-        QCOMPARE(QByteArray::fromStdString(ReadRaw(kavio::SettingsFile)), QByteArray::fromStdString(expected));
+        QCOMPARE(QByteArray::fromStdString(ReadRaw(m_paths.SettingsFile)), QByteArray::fromStdString(expected));
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -214,7 +215,7 @@ private slots:
         QVERIFY(exported.starts_with("[Kavio Editor Preference]\r\nVer=1.5\r\n"));
         dialog->reject();
 
-        const std::string settings = ReadRaw(kavio::SettingsFile);
+        const std::string settings = ReadRaw(m_paths.SettingsFile);
         dialog = Open();
         dialog->ImportFrom(edt);
         for (const EditRow& row : Rows())
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(dialog->EditorTabWidth->currentText(), QStringLiteral("8"));
         QCOMPARE(dialog->EditorCommenter->text(), QStringLiteral("//"));
         QCOMPARE(dialog->ReserveWords(), (QStringList{"alpha", "beta"}));
-        QCOMPARE(ReadRaw(kavio::SettingsFile), settings);
+        QCOMPARE(ReadRaw(m_paths.SettingsFile), settings);
         // Exporting the imported settings gives the same file.
         dialog->ExportTo(*m_dir / "again.edt");
         QCOMPARE(ReadRaw(*m_dir / "again.edt"), exported);

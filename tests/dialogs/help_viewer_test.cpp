@@ -117,7 +117,7 @@ private slots:
         QWidget main;
         main.show();
         SetMainWindow(&main);
-        auto dialog = std::make_unique<TKavioToolPreferenceDialog>(std::string(), &main);
+        auto dialog = std::make_unique<TKavioToolPreferenceDialog>(kavio::TPaths(), &main);
         dialog->show();
         dialog->findChild<QPushButton*>(QStringLiteral("Help"))->click();
         THelpViewer* viewer = THelpViewer::Instance();

@@ -9,7 +9,7 @@
 #include "config/sound_events.h"
 #include "config/autostart_entry.h"
 #include "config/environment.h"
-#include "config/globals.h"
+#include "support/paths_in.h"
 #include "config/ini_file.h"
 #include "controls/frame_controls.h"
 #include "desktop/global_hotkey.h"
@@ -46,6 +46,7 @@
 
 using namespace kavio;
 using namespace kavio::qt;
+using kavio::test::PathsIn;
 using kavio::test::ReadRaw;
 using kavio::test::TempDir;
 using kavio::test::WriteRaw;
@@ -227,6 +228,7 @@ class PreferenceDialogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> m_dir;
+    TPaths m_paths;
     QStringList m_errors;
     QStringList m_schemes;
     QStringList m_played;
@@ -237,6 +239,7 @@ class PreferenceDialogTest : public QObject {
     TPreferenceHost Host()
     {
         TPreferenceHost host;
+        host.Paths = m_paths;
         host.ApplyScheme = [this](const std::string& path) { m_schemes.append(QString::fromStdString(path)); };
         host.PreviewOpacity = [this](std::optional<int> alpha) { m_opacity.push_back(alpha); };
         host.WindowRect = [] { return QRect(QPoint(5, 6), QSize(695, 794)); };
@@ -267,12 +270,11 @@ private slots:
         m_dir = std::make_unique<TempDir>();
         std::filesystem::create_directories(*m_dir / "personal");
         std::filesystem::create_directories(*m_dir / "scheme");
-        kavio::PersonalDir = *m_dir / "personal/";
-        kavio::SettingsFile = kavio::PersonalDir + "Kavio.ini";
-        kavio::SchemeDir = *m_dir / "scheme/";
-        WriteRaw(kavio::SchemeDir + "alpha.ini", "[Data]\r\nName=Alpha\r\n");
-        WriteRaw(kavio::SchemeDir + "beta.ini", "[Data]\r\nName=Beta\r\n");
-        WriteRaw(kavio::SchemeDir + "nameless.ini", "[Data]\r\nBackColor=0\r\n");
+        m_paths = PathsIn(*m_dir / "personal/");
+        m_paths.SchemeDir = *m_dir / "scheme/";
+        WriteRaw(m_paths.SchemeDir + "alpha.ini", "[Data]\r\nName=Alpha\r\n");
+        WriteRaw(m_paths.SchemeDir + "beta.ini", "[Data]\r\nName=Beta\r\n");
+        WriteRaw(m_paths.SchemeDir + "nameless.ini", "[Data]\r\nBackColor=0\r\n");
         m_errors.clear();
         m_schemes.clear();
         m_played.clear();
@@ -288,7 +290,7 @@ private slots:
     {
         const std::vector<KeyRow> rows = Rows(m_dir->path());
         const std::string before = SettingsText(rows, false);
-        WriteRaw(kavio::SettingsFile, before);
+        WriteRaw(m_paths.SettingsFile, before);
 
         auto dialog = Open();
         for (const KeyRow& row : rows)
@@ -296,14 +298,14 @@ private slots:
                      qPrintable(QStringLiteral("%1 shows %2").arg(QString::fromLatin1(row.key), row.shown(*dialog))));
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(Bytes(ReadRaw(kavio::SettingsFile)), Bytes(before));
+        QCOMPARE(Bytes(ReadRaw(m_paths.SettingsFile)), Bytes(before));
 
         dialog = Open();
         for (const KeyRow& row : rows)
             row.edit(*dialog);
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(Bytes(ReadRaw(kavio::SettingsFile)), Bytes(SettingsText(rows, true)));
+        QCOMPARE(Bytes(ReadRaw(m_paths.SettingsFile)), Bytes(SettingsText(rows, true)));
         QVERIFY(m_errors.isEmpty());
         QVERIFY(m_moves.isEmpty());
     }
@@ -313,12 +315,12 @@ private slots:
     {
         auto dialog = Open();
         dialog->accept();
-        const TMemIniFileEx ini(kavio::SettingsFile);
+        const TMemIniFileEx ini(m_paths.SettingsFile);
         TScreenDefaults screen;
         if (const QScreen* primary = QGuiApplication::primaryScreen())
             screen.WorkArea = ToTRect(primary->availableGeometry());
         const TAppSettings written = LoadAppSettings(ini, screen);
-        QVERIFY2(written == DefaultAppSettings(screen), ReadRaw(kavio::SettingsFile).c_str());
+        QVERIFY2(written == DefaultAppSettings(screen), ReadRaw(m_paths.SettingsFile).c_str());
         for (const char* key : {"HintShortCuts", "MaximumFormSize", "AlphaValue", "Scheme", "ExitEsc"})
             QVERIFY2(ini.ValueExists("Window", key), key);
         QVERIFY(ini.ValueExists("Splitter", "Design"));
@@ -347,7 +349,7 @@ private slots:
         QFETCH(bool, bar);
         QFETCH(bool, tray);
         QFETCH(QString, clicks);
-        WriteRaw(kavio::SettingsFile, std::string("[Window]\r\nShowTaskBar=") + (bar ? "1" : "0") +
+        WriteRaw(m_paths.SettingsFile, std::string("[Window]\r\nShowTaskBar=") + (bar ? "1" : "0") +
                                           "\r\nShowTaskTray=" + (tray ? "1" : "0") + "\r\n");
         auto dialog = Open();
         for (QChar c : clicks)
@@ -361,7 +363,7 @@ private slots:
     // scheme that has no row.
     void schemeListSkipsUnnamedSchemesAndPreviews()
     {
-        WriteRaw(kavio::SettingsFile, "[Window]\r\nScheme=nameless.ini\r\n");
+        WriteRaw(m_paths.SettingsFile, "[Window]\r\nScheme=nameless.ini\r\n");
         auto dialog = Open();
         QStringList shown;
         for (int i = 0; i < dialog->SchemeList->count(); ++i)
@@ -383,7 +385,7 @@ private slots:
         QCOMPARE(m_schemes.last(), QStringLiteral("beta.ini"));
         dialog->SchemeList->setCurrentRow(-1);
         dialog->accept();
-        QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=nameless.ini\r\n") != std::string::npos);
+        QVERIFY(ReadRaw(m_paths.SettingsFile).find("Scheme=nameless.ini\r\n") != std::string::npos);
 
         // Following the desktop again is a choice that is stored (as no name) and stays selected
         // when the list is read again.
@@ -394,14 +396,14 @@ private slots:
         QApplication::sendEvent(dialog->SchemeList, &focus);  // the list is read again
         QCOMPARE(dialog->SchemeList->currentRow(), 0);
         dialog->accept();
-        QVERIFY(ReadRaw(kavio::SettingsFile).find("Scheme=\r\n") != std::string::npos);
+        QVERIFY(ReadRaw(m_paths.SettingsFile).find("Scheme=\r\n") != std::string::npos);
     }
 
     // Catches API fields that stay editable while the API is off, and an OK that stores a port
     // no listener can take.
     void apiFieldsFollowTheirSwitches()
     {
-        WriteRaw(kavio::SettingsFile, "[KavioAPI]\r\nAcceptAPI=1\r\nPortNumber=99999\r\n");
+        WriteRaw(m_paths.SettingsFile, "[KavioAPI]\r\nAcceptAPI=1\r\nPortNumber=99999\r\n");
         auto dialog = Open();
         QVERIFY(dialog->APIPortNumber->isEnabled());
         QVERIFY(dialog->AcceptOther->isEnabled());
@@ -415,23 +417,23 @@ private slots:
 
         // The port the file named wrongly is asked for again before anything is written.
         QTest::mouseClick(dialog->AcceptAPI, Qt::LeftButton);
-        const std::string before = ReadRaw(kavio::SettingsFile);
+        const std::string before = ReadRaw(m_paths.SettingsFile);
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(m_errors.size(), 1);
         QCOMPARE(dialog->Pages->currentIndex(), 4);
-        QCOMPARE(ReadRaw(kavio::SettingsFile), before);
+        QCOMPARE(ReadRaw(m_paths.SettingsFile), before);
         dialog->APIPortNumber->setValue(65535);
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QVERIFY(ReadRaw(kavio::SettingsFile).find("PortNumber=65535\r\n") != std::string::npos);
+        QVERIFY(ReadRaw(m_paths.SettingsFile).find("PortNumber=65535\r\n") != std::string::npos);
     }
 
     // Catches an opacity preview that does not follow the bars, or that outlives the dialog
     // (the window would stay at the trial opacity).
     void opacityPreviewFollowsTheBarsAndEnds()
     {
-        WriteRaw(kavio::SettingsFile, "[Window]\r\nAlphaValue=120\r\n");
+        WriteRaw(m_paths.SettingsFile, "[Window]\r\nAlphaValue=120\r\n");
         auto dialog = Open();
         dialog->Pages->setCurrentIndex(1);
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -449,7 +451,7 @@ private slots:
     // spelling, and a refused move that closes the dialog or writes the settings.
     void personalFolderMoveOnlyWhenChanged()
     {
-        WriteRaw(kavio::SettingsFile, "[Window]\r\nExitEsc=0\r\n");
+        WriteRaw(m_paths.SettingsFile, "[Window]\r\nExitEsc=0\r\n");
         auto dialog = Open();
         dialog->PersonalDir->setText(QString::fromStdString(m_dir->path() + "personal"));
         dialog->accept();
@@ -460,12 +462,12 @@ private slots:
         m_move = [](const std::string&) { throw EKavioError("refused"); };
         dialog->PersonalDir->setText(QString::fromStdString(m_dir->path() + "elsewhere"));
         dialog->ExitEscapeKey->setChecked(true);
-        const std::string before = ReadRaw(kavio::SettingsFile);
+        const std::string before = ReadRaw(m_paths.SettingsFile);
         dialog->accept();
         QCOMPARE(m_moves, QStringList{QString::fromStdString(m_dir->path() + "elsewhere/")});
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(m_errors, QStringList{"refused"});
-        QCOMPARE(ReadRaw(kavio::SettingsFile), before);
+        QCOMPARE(ReadRaw(m_paths.SettingsFile), before);
     }
 
     // Catches a log-on box that shows another state than the entry's, an OK that does not

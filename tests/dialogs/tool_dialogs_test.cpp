@@ -3,6 +3,7 @@
 #include "dialogs/dialog_base.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/tool_dialogs.h"
+#include "support/paths_in.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 using namespace kavio;
 using namespace kavio::qt;
+using kavio::test::PathsIn;
 using kavio::test::ReadRaw;
 using kavio::test::TempDir;
 using kavio::test::WriteRaw;
@@ -122,7 +124,7 @@ private slots:
     {
         TempDir dir;
         WriteRaw(dir / "Kavio.ini", kSettings);
-        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini");
+        TKavioToolPreferenceDialog dialog(PathsIn(dir.path()));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ツールの設定"));
         QCOMPARE(dialog.ToolList()->headerItem()->text(2), QStringLiteral("マクロ/コマンドライン"));
         const std::vector<TToolRow> expected{
@@ -172,7 +174,7 @@ private slots:
                 return p.result();
             },
         });
-        const int result = ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, file,
+        const int result = ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, PathsIn(dir.path()),
                                                                   nullptr);
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(script.Done());
@@ -203,7 +205,7 @@ private slots:
             },
             FillProperty("x", "y", "z"),
         });
-        QCOMPARE(ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, file, nullptr),
+        QCOMPARE(ShowDialog<TKavioToolPreferenceDialog>(0, nullptr, nullptr, PathsIn(dir.path()), nullptr),
                  int(QDialog::Rejected));
         QVERIFY(script.Done());
         QCOMPARE(ReadRaw(file), kSettings);
@@ -214,7 +216,7 @@ private slots:
     {
         TempDir dir;
         WriteRaw(dir / "Kavio.ini", kSettings);
-        TKavioToolPreferenceDialog dialog(dir / "Kavio.ini");
+        TKavioToolPreferenceDialog dialog(PathsIn(dir.path()));
         SetMessageHook([](const TMessageRequest&, bool&) { return false; });
         SelectRow(dialog.ToolList(), 0);
         dialog.RemoveButton()->click();
@@ -225,8 +227,9 @@ private slots:
     void failedWriteKeepsTheDialogOpen()
     {
         TempDir dir;
-        const std::string file = dir / "missing-folder/Kavio.ini";
-        TKavioToolPreferenceDialog dialog(file);
+        const TPaths paths = PathsIn(dir / "missing-folder/");
+        const std::string file = paths.SettingsFile;
+        TKavioToolPreferenceDialog dialog(paths);
         SetDialogRunHook(FillProperty("t", "p", "a"));
         dialog.AddButton()->click();
         SetDialogRunHook({});
@@ -301,7 +304,7 @@ private slots:
     // The property dialog is a transient child of the tool list, not of the main window.
     void propertyDialogBelongsToTheList()
     {
-        TKavioToolPreferenceDialog list("/nonexistent/Kavio.ini");
+        TKavioToolPreferenceDialog list(PathsIn("/nonexistent/"));
         TKavioToolPropertyDialog property(*list.ToolList(), &list);
         QCOMPARE(property.parentWidget(), &list);
         QCOMPARE(property.windowType(), Qt::Dialog);

@@ -1,7 +1,6 @@
 #include "config/app_settings.h"
 
 #include "base/codepage.h"
-#include "config/globals.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -274,17 +273,6 @@ TEST(AppSettings, PreferenceKeysLeaveTheWindowStateAlone)
     EXPECT_EQ(LoadAppSettings(TMemIniFileEx(dir / "Kavio.ini"), kScreen), expected);
     // Kept although SaveFormSize is now off: the next start may turn it on again.
     EXPECT_NE(ReadRaw(dir / "Kavio.ini").find("FormSize=1,2,3,4\r\n"), std::string::npos);
-}
-
-// Catches new pages that keep the old title after the settings are applied.
-TEST(AppSettings, AppliedDefaultTitleReachesNewPages)
-{
-    const std::string before = DefaultTitle;
-    TAppSettings s;
-    s.DefaultTitle = "\x83\x81\x83\x82";
-    ApplyDefaultTitle(s);
-    EXPECT_EQ(DefaultTitle, "\x83\x81\x83\x82");
-    DefaultTitle = before;
 }
 
 // Catches tool lines that pick up the empty-line marker or lose their order.

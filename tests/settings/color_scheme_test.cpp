@@ -1,7 +1,7 @@
 #include "config/color_scheme.h"
 
 #include "base/error.h"
-#include "config/globals.h"
+#include "config/paths.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -155,18 +155,16 @@ TEST(ColorScheme, SchemeSettingFindsTheUsersFileThenTheShippedOne)
         {shipped.path(), "", ""},
         {"", "blue.ini", user / "blue.ini"},
     };
-    const std::string savedUser = SchemeDir, savedShipped = ShippedSchemeDir;
-    SchemeDir = user.path();
+    TPaths paths;
+    paths.SchemeDir = user.path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shippedDir + " " + c.name);
-        ShippedSchemeDir = c.shippedDir;
-        EXPECT_EQ(SchemeFilePath(c.name), c.path);
+        paths.ShippedSchemeDir = c.shippedDir;
+        EXPECT_EQ(SchemeFilePath(c.name, paths), c.path);
     }
-    ShippedSchemeDir = shipped.path();
-    EXPECT_THROW(SchemeFilePath("../" + user.path().substr(user.path().rfind('/', user.path().size() - 2) + 1) + "gray.ini"), EKavioError);
-    EXPECT_EQ(SchemeFolders(), (std::vector<std::string>{user.path(), shipped.path()}));
-    SchemeDir = savedUser;
-    ShippedSchemeDir = savedShipped;
+    paths.ShippedSchemeDir = shipped.path();
+    EXPECT_THROW(SchemeFilePath("../" + user.path().substr(user.path().rfind('/', user.path().size() - 2) + 1) + "gray.ini", paths), EKavioError);
+    EXPECT_EQ(SchemeFolders(paths), (std::vector<std::string>{user.path(), shipped.path()}));
 }
 
 // Catches a "Scheme=" setting that reaches out of the scheme folder: "../../dev/zero" read

@@ -33,6 +33,18 @@ protected:
 
 }  // namespace
 
+// Catches a new book that keeps the old title after the default title was changed, in its
+// record or in its file's header.
+TEST_F(BookListTest, NewBooksTakeTheDefaultTitleSetLast)
+{
+    TBookList books(nullptr, dir.path());
+    const std::string title = "\x83\x81\x83\x82";
+    books.SetDefaultTitle(title);
+    const int index = books.NewBook(dir.path());
+    EXPECT_EQ(books.GetTitle(index), title);
+    EXPECT_NE(ReadRaw(books.GetFullPathOf(index)).find("Title=" + title + "\r\n"), std::string::npos);
+}
+
 // First start: an empty personal folder gets one book, listed when the owner first saves the
 // list, and opening it one page, listed in the book file at once.
 TEST_F(BookListTest, FirstStartCreatesABookWithAPage)

@@ -12,7 +12,7 @@
 
 #include "base/error.h"
 #include "base/file_system.h"
-#include "config/globals.h"
+#include "config/paths.h"
 #include "config/ini_file.h"
 
 #include <gtest/gtest.h>
@@ -351,18 +351,14 @@ TEST(Confinement, TrustedFoldersAreKeptPerMachineAndUser)
 TEST(Confinement, SettingsFileLeadingOutIsNeitherReadNorWritten)
 {
     Machine m;
-    const std::string personal = PersonalDir;
-    const std::string settings = SettingsFile;
-    PersonalDir = m.personal;
-    SettingsFile = m.personal + "Kavio.ini";
-    TMemIniFileEx ini(SettingsFile);  // read before the link came: an empty image
+    TPaths paths;
+    paths.SetPersonalDir(m.personal);
+    TMemIniFileEx ini(paths);  // read before the link came: an empty image
     ini.WriteString("Window", "TopMost", "1");
-    stdfs::create_symlink(m.secret->Path(), SettingsFile);
-    EXPECT_THROW(TMemIniFileEx{SettingsFile}, EOutsideTrustedFolders);
+    stdfs::create_symlink(m.secret->Path(), paths.SettingsFile);
+    EXPECT_THROW(TMemIniFileEx{paths}, EOutsideTrustedFolders);
     EXPECT_THROW(ini.UpdateFile(), EOutsideTrustedFolders);
     EXPECT_EQ(m.secret->Touched(), "");
-    PersonalDir = personal;
-    SettingsFile = settings;
 }
 
 // Catches a personal-folder move that rewrites the paths of a book elsewhere that this machine

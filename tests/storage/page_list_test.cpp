@@ -223,10 +223,9 @@ TEST_F(PageListTest, StoredNamesCompareTheFolderExactly)
     // A book of the personal folder resolves there.
     TBookData personal;
     personal.FileName = "p.book";
-    PersonalDir = "/home/someone/Kavio/";
-    list.SetBook(&personal);
-    EXPECT_EQ(list.GetFullPath("x.memo"), "/home/someone/Kavio/x.memo");
-    PersonalDir.clear();
+    TPageList inPersonal(nullptr, "/home/someone/Kavio/");
+    inPersonal.SetBook(&personal);
+    EXPECT_EQ(inPersonal.GetFullPath("x.memo"), "/home/someone/Kavio/x.memo");
 }
 
 TEST_F(PageListTest, WritesTheBookFileInPageOrder)

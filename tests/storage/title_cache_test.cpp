@@ -2,7 +2,6 @@
 #include "storage_support.h"
 
 #include "base/file_system.h"
-#include "config/globals.h"
 #include "storage/page_list.h"
 
 #include <gtest/gtest.h>
@@ -232,14 +231,13 @@ TEST_F(TitleCacheTest, ReservedFilesAreRefusedAlsoFromTheCache)
     WritePage("a.memo", "A", "1");
     WriteBook({"a.memo"});
     AgeFiles();
-    Load(cached, book);
-    const std::string settings = dir / "Kavio.ini";
-    std::filesystem::create_hard_link(dir / "a.memo", settings);
-    const std::string saved = SettingsFile;
-    SettingsFile = settings;
+    // The test's folder is the personal folder, whose "Kavio.ini" is the settings file.
+    TPageList personal(nullptr, dir.path());
+    personal.SetTitleCacheFolder(cacheDir.path());
+    Load(personal, book);
+    std::filesystem::create_hard_link(dir / "a.memo", dir / "Kavio.ini");
 
-    const Shown shown = Load(cached, book);
-    SettingsFile = saved;
+    const Shown shown = Load(personal, book);
     EXPECT_EQ(shown.rows, (std::vector<std::string>{"a.memo |  | 3"}));
     EXPECT_EQ(shown.problems, (std::vector<std::string>{dir / "a.memo"}));
 }

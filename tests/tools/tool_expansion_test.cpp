@@ -3,7 +3,6 @@
 #include "support/temp_dir.h"
 
 #include "base/error.h"
-#include "config/globals.h"
 #include "tools/tool_context_port.h"
 #include "tools/tool_entry.h"
 
@@ -26,6 +25,7 @@ public:
     std::string token = "tok";
     int line = 0;
     int port = 8200;
+    std::string textFolder;
 
     std::optional<std::string> SelectedPagePath() const override { return page; }
     std::optional<std::string> SelectedBookPath() const override { return book; }
@@ -34,12 +34,12 @@ public:
     std::string TokenAtCaret() const override { return token; }
     int CaretLine() const override { return line; }
     int ApiPort() const override { return port; }
+    std::string TextFileFolder() const override { return textFolder; }
 };
 
 class ToolExpansionTest : public testing::Test {
 public:
-    ToolExpansionTest() : m_savedDataDir(ProgramDataDir) { ProgramDataDir = dir.path(); }
-    ~ToolExpansionTest() override { ProgramDataDir = m_savedDataDir; }
+    ToolExpansionTest() { context.textFolder = dir.path(); }
 
     std::vector<std::string> TempFiles() const
     {
@@ -51,9 +51,6 @@ public:
 
     TempDir dir;
     FakeContext context;
-
-private:
-    std::string m_savedDataDir;
 };
 
 using D = TToolDirective;
@@ -161,7 +158,7 @@ TEST_F(ToolExpansionTest, NoSelectionFailsBeforeAnythingIsWritten)
 // A folder that cannot take the file is an error, not a path to a file that does not exist.
 TEST_F(ToolExpansionTest, UnwritableFolderIsReported)
 {
-    ProgramDataDir = dir / "missing/";
+    context.textFolder = dir / "missing/";
     std::string text = "$TEXT";
     TToolDirectives directives;
     EXPECT_THROW(ExpandToolArguments(text, directives, context), EKavioError);
