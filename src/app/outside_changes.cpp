@@ -13,7 +13,7 @@
 #include "qt/text_codec.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
-#include "storage/name_merge.h"
+#include "storage/notebook.h"
 #include "storage/page_details.h"
 #include "storage/page_list.h"
 
@@ -40,50 +40,31 @@ void TOutsideChanges::SetSameTimeSeconds(double seconds)
 
 void TOutsideChanges::Rewatch()
 {
-    std::vector<std::string> paths;
-    if (m_form.HasNotebook()) {
-        paths.push_back(m_form.BookList().ListFileName());
-        if (m_form.PageList().Book())
-            paths.push_back(m_form.PageList().SyncedPath());
-        if (m_form.ActivePage().Page)
-            paths.push_back(m_form.PageList().GetFullPath(m_form.ActivePage().Page->FileName));
-    }
-    m_watch->Watch(paths);
+    m_watch->Watch(m_form.HasNotebook() ? m_form.Notebook().WatchedFiles() : std::vector<std::string>());
 }
 
 void TOutsideChanges::fileChanged(const std::string& path)
 {
     if (m_form.Destroyed() || !m_form.HasNotebook())
         return;
-    // A folder's change reaches every watched file in it: a copy a synchronisation engine left
-    // beside the book or the list comes this way too.
-    if (path == m_form.BookList().ListFileName()) {
-        if (m_form.BookList().ChangedOutside() || !ConflictCopies(path).empty())
-            LibraryJoined();
-        return;
-    }
-    TPageList& pages = m_form.PageList();
-    if (pages.Book() && path == pages.SyncedPath()) {
-        // A book file removed elsewhere is not read (that would make it anew, empty): the
-        // library's change says whether the book was removed.
-        if (!fs::FileExists(path))
-            return;
-        if (pages.ChangedOutside() || !ConflictCopies(path).empty())
-            BookJoined();
-        return;
-    }
-    TActivePage& active = m_form.ActivePage();
-    if (!active.Page || path != pages.GetFullPath(active.Page->FileName) || ConflictPending() ||
-        active.Loading || !active.ChangedOutside() || !fs::FileExists(path))
-        return;
-    // A version from elsewhere that comes soon after a write here was most likely made at the
-    // same time, not on top of ours: a synchronisation engine may even have replaced ours with
-    // it. Both are kept then, as they are when text typed here is not saved yet; otherwise it
-    // is simply the newer page.
-    if (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.UnsavedText().PagePath() == path)
+    switch (m_form.Notebook().OutsideChange(path, m_form.UnsavedText().PagePath(), m_sameTimeSeconds)) {
+    case TOutsideChange::None:
+        break;
+    case TOutsideChange::JoinLibrary:
+        LibraryJoined();
+        break;
+    case TOutsideChange::JoinBook:
+        BookJoined();
+        break;
+    case TOutsideChange::ReloadPage:
+        // A conflict being handled shows the page from its file when it is done.
+        if (!ConflictPending())
+            reloadPageInPlace();
+        break;
+    case TOutsideChange::KeepBoth:
         PageConflict();
-    else
-        reloadPageInPlace();
+        break;
+    }
 }
 
 // Every change here was written at once, so the file holds all of it: the other program's
@@ -311,9 +292,7 @@ void TOutsideChanges::reloadLibrary()
     // without the other side knowing: if its book was removed there, the page stays, in the
     // first book.
     std::optional<TKeptPage> writing;
-    const TActivePage& active = m_form.ActivePage();
-    if (open && active.Page && !active.Loading &&
-        (active.SecondsSinceWrite() < m_sameTimeSeconds || m_form.UnsavedText().Pending()))
+    if (m_form.Notebook().WritingActivePage(m_form.UnsavedText().Pending(), m_sameTimeSeconds))
         writing = ActivePageNow();
     m_form.SetReloadingLibrary(true);
     try {

@@ -6,6 +6,7 @@
 #include "base/wrap_index.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
+#include "storage/name_merge.h"
 #include "storage/page_list.h"
 
 namespace kavio {
@@ -227,6 +228,50 @@ void TNotebook::SetBookShortCut(int index, TShortCut shortcut)
     book.ShortCut = shortcut;
     if (m_pages->Book() == &book)
         SaveOpenBook();
+}
+
+std::vector<std::string> TNotebook::WatchedFiles() const
+{
+    std::vector<std::string> paths{m_books->ListFileName()};
+    if (m_pages->Book())
+        paths.push_back(m_pages->SyncedPath());
+    if (m_activePage->Page)
+        paths.push_back(m_pages->GetFullPath(m_activePage->Page->FileName));
+    return paths;
+}
+
+TOutsideChange TNotebook::OutsideChange(const std::string& path, const std::string& unsavedPage,
+                                        double sameTimeSeconds) const
+{
+    // A folder's change reaches every watched file in it: a copy a synchronisation engine left
+    // beside the book or the list comes this way too.
+    if (path == m_books->ListFileName())
+        return m_books->ChangedOutside() || !ConflictCopies(path).empty() ? TOutsideChange::JoinLibrary
+                                                                          : TOutsideChange::None;
+    if (m_pages->Book() && path == m_pages->SyncedPath()) {
+        if (!fs::FileExists(path))
+            return TOutsideChange::None;
+        return m_pages->ChangedOutside() || !ConflictCopies(path).empty() ? TOutsideChange::JoinBook
+                                                                          : TOutsideChange::None;
+    }
+    const TActivePage& active = *m_activePage;
+    if (!active.Page || path != m_pages->GetFullPath(active.Page->FileName) || active.Loading ||
+        !active.ChangedOutside() || !fs::FileExists(path))
+        return TOutsideChange::None;
+    // A version from elsewhere that comes soon after a write here was most likely made at the
+    // same time, not on top of ours: a synchronisation engine may even have replaced ours with
+    // it. Both are kept then, as they are when text typed here is not saved yet; otherwise it
+    // is simply the newer page.
+    if (active.SecondsSinceWrite() < sameTimeSeconds || unsavedPage == path)
+        return TOutsideChange::KeepBoth;
+    return TOutsideChange::ReloadPage;
+}
+
+bool TNotebook::WritingActivePage(bool unsavedText, double sameTimeSeconds) const
+{
+    const TActivePage& active = *m_activePage;
+    return m_pages->Book() && active.Page && !active.Loading &&
+           (active.SecondsSinceWrite() < sameTimeSeconds || unsavedText);
 }
 
 }  // namespace kavio

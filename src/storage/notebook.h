@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kavio {
 
@@ -35,6 +36,16 @@ struct TPageMove {
     // Why the page file stayed where it was although it should have gone along (UTF-8); the
     // other book then lists it by its full path. Empty when it moved or had no need to.
     std::string fileNotMoved;
+};
+
+// What a change another program made to a watched file asks for.
+enum class TOutsideChange {
+    None,         // nothing: not a watched file, not changed since here, or gone
+    JoinLibrary,  // the library list changed (or a copy was left beside it): read it back joined
+    JoinBook,     // the open book's file changed (or a copy was left beside it): read it back joined
+    ReloadPage,   // the active page's file changed and nothing typed here is at stake: read it again
+    KeepBoth,     // the active page's file changed while text typed here is recent or unsaved:
+                  // the version there stays in the file, the text here goes into a new page
 };
 
 // The notebook: the library, the open book's page list and the active page, with the commands
@@ -106,6 +117,21 @@ public:
     // of the open book at once.
     void SetBookTitle(int index, const std::string& title);
     void SetBookShortCut(int index, TShortCut shortcut);
+
+    // Changes made by other programs.
+    // The files whose changes matter: the library list, the open book's file and the active
+    // page's file (those that exist as records).
+    std::vector<std::string> WatchedFiles() const;
+    // What the change of `path` asks for. `unsavedPage` is the page file whose text typed here
+    // could not be written yet (empty when none); a change that comes within `sameTimeSeconds`
+    // of a write here counts as made at the same time. A book file removed is not read back
+    // (that would make it anew, empty): the library's change says whether the book went.
+    TOutsideChange OutsideChange(const std::string& path, const std::string& unsavedPage,
+                                 double sameTimeSeconds) const;
+    // Whether the active page is being written here: within `sameTimeSeconds` of its last
+    // write, or with text not yet saved (`unsavedText`). A removal of its book elsewhere did
+    // not know of it, so the page must be kept.
+    bool WritingActivePage(bool unsavedText, double sameTimeSeconds) const;
 
 private:
     std::unique_ptr<TBookList> m_books;

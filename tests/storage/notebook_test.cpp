@@ -295,3 +295,82 @@ TEST_F(NotebookTest, NewBookInAChosenFolderTrustsIt)
     EXPECT_TRUE(Exists(Books().GetFullPathOf(index)));
     EXPECT_EQ(Books().GetFullPathOf(index).rfind(chosen.path(), 0), 0u);
 }
+
+// Catches text typed here written over by a version from elsewhere, or a change from elsewhere
+// never shown: for each watched file and each state of the page here, what a change asks for.
+TEST_F(NotebookTest, ChangeFromElsewhereIsJoinedReadOrKeptBesideOurs)
+{
+    TActivePage& active = notebook->ActivePage();
+    const std::string list = Books().ListFileName();
+    const std::string book = Pages().SyncedPath();
+    const std::string page = Pages().GetFullPathOf(0);
+    EXPECT_EQ(notebook->WatchedFiles(), (std::vector<std::string>{list, book})) << "no page open yet";
+    active.Load(Pages().Pages(0));
+    EXPECT_EQ(notebook->WatchedFiles(), (std::vector<std::string>{list, book, page}));
+    memo.lines = {"typed here"};
+    memo.modified = true;
+    active.Save();
+
+    constexpr double kLongAgo = 0;     // the write here counts as long before
+    constexpr double kJustNow = 1e6;   // the write here counts as made at the same time
+    struct Case {
+        const char* name;
+        std::function<void()> elsewhere;  // what the other program does
+        std::string path;                 // the file whose change is reported
+        std::string unsaved;              // the page whose text here is not saved
+        double sameTime;
+        TOutsideChange expected;
+    };
+    const std::string pageThere = Crlf({"; Kavio Page File", "Title=t", "[EOH]", "from the other machine"});
+    const Case cases[] = {
+        {"list untouched", [] {}, list, {}, kLongAgo, TOutsideChange::None},
+        {"a copy beside the list",
+         [&] { WriteRaw(Personal() + "BookFileList.sync-conflict-20261212-101500-ABCDEFG.lst", "x.book\r\n"); },
+         list, {}, kLongAgo, TOutsideChange::JoinLibrary},
+        {"book untouched", [] {}, book, {}, kLongAgo, TOutsideChange::None},
+        {"book rewritten", [&] { WriteRaw(book, ReadRaw(book) + "there.memo\r\n"); }, book, {}, kLongAgo,
+         TOutsideChange::JoinBook},
+        {"page untouched", [] {}, page, {}, kJustNow, TOutsideChange::None},
+        {"page rewritten long after ours", [&] { WriteRaw(page, pageThere); }, page, {}, kLongAgo,
+         TOutsideChange::ReloadPage},
+        {"page rewritten right after ours", [&] { WriteRaw(page, pageThere); }, page, {}, kJustNow,
+         TOutsideChange::KeepBoth},
+        {"page rewritten, ours unsaved", [&] { WriteRaw(page, pageThere); }, page, page, kLongAgo,
+         TOutsideChange::KeepBoth},
+        {"page removed", [&] { std::filesystem::remove(page); }, page, {}, kLongAgo, TOutsideChange::None},
+        {"a file nobody watches", [&] { WriteRaw(Personal() + "other.txt", "x"); }, Personal() + "other.txt",
+         {}, kLongAgo, TOutsideChange::None},
+    };
+    const std::string pageHere = ReadRaw(page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRaw(page, pageHere);
+        active.Load(Pages().Pages(0), TPageLoad::Reread);
+        memo.modified = true;
+        active.Save();
+        c.elsewhere();
+        EXPECT_EQ(notebook->OutsideChange(c.path, c.unsaved, c.sameTime), c.expected);
+    }
+    // A book file removed elsewhere is not read back (that would make it anew, empty).
+    std::filesystem::remove(book);
+    EXPECT_EQ(notebook->OutsideChange(book, {}, kLongAgo), TOutsideChange::None);
+}
+
+// Catches a page written here ending in no book when its book is removed elsewhere: the page
+// counts as being written while its write is recent or its text unsaved, and not while it loads.
+TEST_F(NotebookTest, PageIsBeingWrittenWhileRecentOrUnsaved)
+{
+    TActivePage& active = notebook->ActivePage();
+    EXPECT_FALSE(notebook->WritingActivePage(true, 1e6)) << "no page open";
+    active.Load(Pages().Pages(0));
+    EXPECT_FALSE(notebook->WritingActivePage(false, 1e6)) << "read, never written here";
+    EXPECT_TRUE(notebook->WritingActivePage(true, 0));
+    memo.lines = {"typed here"};
+    memo.modified = true;
+    active.Save();
+    EXPECT_TRUE(notebook->WritingActivePage(false, 1e6));
+    EXPECT_FALSE(notebook->WritingActivePage(false, 0));
+    active.Loading = true;
+    EXPECT_FALSE(notebook->WritingActivePage(true, 1e6));
+    active.Loading = false;
+}
