@@ -48,9 +48,49 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace kavio::qt {
+namespace {
+
+// The window as the changes from elsewhere show themselves in it.
+class TFormOutsideView : public OutsideChangesView {
+public:
+    explicit TFormOutsideView(TKavioForm& form) : m_form(form) {}
+
+    void Safely(const std::function<void()>& fn) override { m_form.Safely(fn); }
+    bool Destroyed() const override { return m_form.Destroyed(); }
+    std::string PadText() const override { return m_form.MemoPad->TextCp(); }
+    void KeepPadPlace(const std::function<void()>& reread) override
+    {
+        TEditorExMain& pad = *m_form.MemoPad;
+        int line = 0;
+        int index = 0;
+        pad.getCursorPosition(&line, &index);
+        const int first = pad.firstVisibleLine();
+        reread();
+        pad.setFirstVisibleLine(first);
+        const int lines = std::max(1, pad.lines());
+        line = std::min(line, lines - 1);
+        pad.setCursorPosition(line, std::min(index, pad.lineLength(line)));
+    }
+    void RepaintPageList() override { m_form.cPageList->viewport()->update(); }
+    int SelectedPage() const override { return m_form.SelectedPage(); }
+    void SelectPage(int index) override { m_form.cPageList->SetItemIndex(index); }
+    void SelectBook(int index) override { m_form.cBookList->SetItemIndex(index); }
+    void OpenSelectedBook() override { m_form.cBookListChangeIndex(); }
+    void ShowBook(TBookData& book) override { m_form.LoadBookInPageList(book); }
+    void SetReloadingLibrary(bool reloading) override { m_form.SetReloadingLibrary(reloading); }
+    void ShowHint(const QString& text) override { m_form.HintLabel->setText(text); }
+    void ShowError(const QString& message) override { ShowErrorBox(message, &m_form); }
+    TPlaySound& Sounds() override { return m_form.PlaySound(); }
+
+private:
+    TKavioForm& m_form;
+};
+
+}  // namespace
 
 TKavioForm::TKavioForm(std::unique_ptr<SoundOutput> sound, QWidget* parent,
                        std::unique_ptr<HotkeyService> hotkeys)
@@ -148,7 +188,7 @@ bool TKavioForm::FormCreate(const SystemEnvironment& env)
     // 6.-7. The list reactions, then the book list written and its control filled; no book
     // is open yet.
     ConnectListEvents();
-    m_outside = new TOutsideChanges(*this);
+    m_outside = new TOutsideChanges(*m_notebook, *m_unsaved, std::make_unique<TFormOutsideView>(*this), this);
     try {
         m_autostart = std::make_shared<const TAutostartEntry>(env);
     } catch (const EKavioError&) {

@@ -82,7 +82,9 @@ class TTrayIcon;
 // and when they are enabled), the API's view of it (TApiAdapter), the tool runs
 // (TToolController), the changes other programs make (TOutsideChanges) and the text that could
 // not be written (TUnsavedText). They live inside the window's lifetime: each works on the
-// window's widgets or the notebook it reads at start-up, and goes with the window.
+// window's widgets or the notebook it reads at start-up, and goes with the window. The changes
+// from elsewhere see the window only through their view (OutsideChangesView); what a change
+// asks for is the notebook's decision.
 //
 // What the window still owns: its widgets and scheme, the notebook, the handlers of the
 // commands, and the window's behaviour. Its code is split by concern: start-up and shut-down

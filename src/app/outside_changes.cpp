@@ -1,15 +1,10 @@
 #include "app/outside_changes.h"
 
-#include "app/kavio_form.h"
 #include "app/unsaved_text.h"
 #include "base/codepage.h"
 #include "base/file_system.h"
-#include "controls/index_list_box.h"
-#include "controls/labels.h"
-#include "controls/memo_pad/memo_pad.h"
 #include "desktop/file_watch.h"
 #include "desktop/play_sound.h"
-#include "qt/error_box.h"
 #include "qt/text_codec.h"
 #include "storage/active_page.h"
 #include "storage/book_list.h"
@@ -23,31 +18,35 @@
 #include <optional>
 
 namespace kavio::qt {
-TOutsideChanges::TOutsideChanges(TKavioForm& form)
-    : QObject(&form), m_form(form), m_watch(new TFileWatch(this))
+TOutsideChanges::TOutsideChanges(TNotebook& notebook, TUnsavedText& unsaved,
+                                 std::unique_ptr<OutsideChangesView> view, QObject* parent)
+    : QObject(parent), m_notebook(notebook), m_unsaved(unsaved), m_view(std::move(view)),
+      m_watch(new TFileWatch(this))
 {
     connect(m_watch, &TFileWatch::changed, this, [this](const std::string& path) {
-        m_form.Safely([this, &path] { fileChanged(path); });
+        m_view->Safely([this, &path] { fileChanged(path); });
     });
 }
+
+TOutsideChanges::~TOutsideChanges() = default;
 
 void TOutsideChanges::SetSameTimeSeconds(double seconds)
 {
     m_sameTimeSeconds = seconds;
-    m_form.BookList().SetSameTimeSeconds(seconds);
-    m_form.PageList().SetSameTimeSeconds(seconds);
+    m_notebook.Books().SetSameTimeSeconds(seconds);
+    m_notebook.Pages().SetSameTimeSeconds(seconds);
 }
 
 void TOutsideChanges::Rewatch()
 {
-    m_watch->Watch(m_form.HasNotebook() ? m_form.Notebook().WatchedFiles() : std::vector<std::string>());
+    m_watch->Watch(m_notebook.WatchedFiles());
 }
 
 void TOutsideChanges::fileChanged(const std::string& path)
 {
-    if (m_form.Destroyed() || !m_form.HasNotebook())
+    if (m_view->Destroyed())
         return;
-    switch (m_form.Notebook().OutsideChange(path, m_form.UnsavedText().PagePath(), m_sameTimeSeconds)) {
+    switch (m_notebook.OutsideChange(path, m_unsaved.PagePath(), m_sameTimeSeconds)) {
     case TOutsideChange::None:
         break;
     case TOutsideChange::JoinLibrary:
@@ -71,40 +70,33 @@ void TOutsideChanges::fileChanged(const std::string& path)
 // version replaces it, with the caret and the scroll position kept as near as they can be.
 void TOutsideChanges::reloadPageInPlace()
 {
-    TEditorExMain& pad = *m_form.MemoPad;
-    int line = 0;
-    int index = 0;
-    pad.getCursorPosition(&line, &index);
-    const int first = pad.firstVisibleLine();
-    TPageData& page = *m_form.ActivePage().Page;
-    m_form.ActivePage().Load(page, TPageLoad::Reread);
-    // The other machine may have given the page another title or priority.
-    TPageDetails details;
-    const std::string path = m_form.PageList().GetFullPath(page.FileName);
-    if (details.LoadHeader(path) && details.Kind == fkHeaded) {
-        const std::string title = GetKeyValue(details.Header, "Title");
-        page.Priority = static_cast<uint8_t>(ParseInteger(GetKeyValue(details.Header, "Priority"), page.Priority) & 0xFF);
-        if (!title.empty())
-            page.Title = title;
-        m_form.cPageList->viewport()->update();
-    }
-    pad.setFirstVisibleLine(first);
-    const int lines = std::max(1, pad.lines());
-    line = std::min(line, lines - 1);
-    pad.setCursorPosition(line, std::min(index, pad.lineLength(line)));
-    m_form.HintLabel->setText(QStringLiteral("ほかのプログラムによる変更を読み込みました。"));
+    m_view->KeepPadPlace([this] {
+        TPageData& page = *m_notebook.ActivePage().Page;
+        m_notebook.ActivePage().Load(page, TPageLoad::Reread);
+        // The other machine may have given the page another title or priority.
+        TPageDetails details;
+        const std::string path = m_notebook.Pages().GetFullPath(page.FileName);
+        if (details.LoadHeader(path) && details.Kind == fkHeaded) {
+            const std::string title = GetKeyValue(details.Header, "Title");
+            page.Priority = static_cast<uint8_t>(ParseInteger(GetKeyValue(details.Header, "Priority"), page.Priority) & 0xFF);
+            if (!title.empty())
+                page.Title = title;
+            m_view->RepaintPageList();
+        }
+    });
+    m_view->ShowHint(QStringLiteral("ほかのプログラムによる変更を読み込みました。"));
     Rewatch();
 }
 
 TOutsideChanges::TKeptPage TOutsideChanges::ActivePageNow() const
 {
-    const TPageData& page = *m_form.ActivePage().Page;
-    return {m_form.PageList().GetFullPath(page.FileName), page.Title, page.Priority, m_form.MemoPad->TextCp()};
+    const TPageData& page = *m_notebook.ActivePage().Page;
+    return {m_notebook.Pages().GetFullPath(page.FileName), page.Title, page.Priority, m_view->PadText()};
 }
 
 TOutsideChanges::TKeptPage TOutsideChanges::ConflictPageNow() const
 {
-    const TPageList& pages = m_form.PageList();
+    const TPageList& pages = m_notebook.Pages();
     return {pages.Book() ? pages.GetFullPath(m_conflictFile) : std::string(), m_conflictTitle, 3, m_conflictText};
 }
 
@@ -112,13 +104,13 @@ void TOutsideChanges::PageConflict(TWhen when)
 {
     if (ConflictPending())
         return;
-    TPageData* page = m_form.ActivePage().Page;
+    TPageData* page = m_notebook.ActivePage().Page;
     if (!page)
         return;
     // Taken now: a book or library read back before the new page is made shows the page from
     // its file, and the text typed here would be gone from the pad.
     m_pending = TPending::Conflict;
-    m_conflictText = m_form.MemoPad->TextCp();
+    m_conflictText = m_view->PadText();
     m_conflictFile = page->FileName;
     m_conflictTitle = page->Title;
     if (when == TWhen::Now)
@@ -129,7 +121,7 @@ void TOutsideChanges::PageConflict(TWhen when)
 
 void TOutsideChanges::KeepInFirstBook(TWhen when)
 {
-    if (ConflictPending() || !m_form.ActivePage().Page)
+    if (ConflictPending() || !m_notebook.ActivePage().Page)
         return;
     m_pending = TPending::FirstBook;
     m_kept = ActivePageNow();
@@ -163,9 +155,9 @@ void TOutsideChanges::runPending()
         }
     } catch (const std::exception& e) {
         m_pending = TPending::None;
-        if (!m_form.Destroyed() && !kept.Path.empty())
-            m_form.UnsavedText().Failed(kept.Path, kept.Title, kept.Priority, QString::fromUtf8(e.what()));
-        ShowErrorBox(QString::fromUtf8(e.what()), &m_form);
+        if (!m_view->Destroyed() && !kept.Path.empty())
+            m_unsaved.Failed(kept.Path, kept.Title, kept.Priority, QString::fromUtf8(e.what()));
+        m_view->ShowError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -175,36 +167,36 @@ void TOutsideChanges::keepBothVersions()
 {
     m_pending = TPending::None;
     const std::string text = std::exchange(m_conflictText, {});
-    if (m_form.Destroyed() || !m_form.PageList().Book())
+    if (m_view->Destroyed() || !m_notebook.Pages().Book())
         return;
-    TPageList& pages = m_form.PageList();
+    TPageList& pages = m_notebook.Pages();
     int index = -1;
     for (int i = 0; i < pages.Count() && index < 0; ++i)
         if (pages.GetFileName(i) == m_conflictFile)
             index = i;
     const std::string title = m_conflictTitle + cp932::FromUtf8("（競合）").bytes;
-    m_form.PlaySound().Play(TSoundEventId::NewPage);
-    m_form.PlaySound().SkipNext = true;
+    m_view->Sounds().Play(TSoundEventId::NewPage);
+    m_view->Sounds().SkipNext = true;
     // The new page comes after this one (last when the page left the book meanwhile); the page
     // list's notifications then show this page again, read from its file.
     try {
         pages.NewPage(text, index < 0 ? -1 : index + 1, title);
     } catch (...) {
-        m_form.PlaySound().SkipNext = false;
+        m_view->Sounds().SkipNext = false;
         throw;
     }
-    m_form.PlaySound().SkipNext = false;
-    m_form.UnsavedText().Saved();
-    m_form.HintLabel->setText(QStringLiteral("ほかのプログラムがこのページを書き換えたため、ここで入力した内容は「%1」に保存しました。")
+    m_view->Sounds().SkipNext = false;
+    m_unsaved.Saved();
+    m_view->ShowHint(QStringLiteral("ほかのプログラムがこのページを書き換えたため、ここで入力した内容は「%1」に保存しました。")
                                   .arg(FromCp(title)));
     Rewatch();
 }
 
 void TOutsideChanges::keepInFirstBook(const TKeptPage& page)
 {
-    TBookList& books = m_form.BookList();
-    TPageList& open = m_form.PageList();
-    if (m_form.Destroyed() || books.Count() == 0)
+    TBookList& books = m_notebook.Books();
+    TPageList& open = m_notebook.Pages();
+    if (m_view->Destroyed() || books.Count() == 0)
         return;
     TBookData& first = books.Books(0);
     std::unique_ptr<TPageList> other;
@@ -234,12 +226,12 @@ void TOutsideChanges::keepInFirstBook(const TKeptPage& page)
         // The removed book is let go: opening the first book must not write its file anew.
         open.SetBook(nullptr);
     }
-    if (m_form.UnsavedText().PagePath() == page.Path)
-        m_form.UnsavedText().Saved();
-    m_form.cBookList->SetItemIndex(0);
-    m_form.cBookListChangeIndex();
-    m_form.cPageList->SetItemIndex(index);
-    m_form.HintLabel->setText(QStringLiteral("ブックがほかで削除されたため、書き込み中のページを「%1」ブックに残しました。")
+    if (m_unsaved.PagePath() == page.Path)
+        m_unsaved.Saved();
+    m_view->SelectBook(0);
+    m_view->OpenSelectedBook();
+    m_view->SelectPage(index);
+    m_view->ShowHint(QStringLiteral("ブックがほかで削除されたため、書き込み中のページを「%1」ブックに残しました。")
                                   .arg(FromCp(first.Title)));
     Rewatch();
 }
@@ -249,7 +241,7 @@ void TOutsideChanges::BookJoined()
     if (m_bookQueued)
         return;
     m_bookQueued = true;
-    QTimer::singleShot(0, this, [this] { m_form.Safely([this] { reloadBook(); }); });
+    QTimer::singleShot(0, this, [this] { m_view->Safely([this] { reloadBook(); }); });
 }
 
 void TOutsideChanges::LibraryJoined()
@@ -257,7 +249,7 @@ void TOutsideChanges::LibraryJoined()
     if (m_libraryQueued)
         return;
     m_libraryQueued = true;
-    QTimer::singleShot(0, this, [this] { m_form.Safely([this] { reloadLibrary(); }); });
+    QTimer::singleShot(0, this, [this] { m_view->Safely([this] { reloadLibrary(); }); });
 }
 
 // The book is read again — written first, which joins what changed here with what changed there
@@ -266,46 +258,46 @@ void TOutsideChanges::LibraryJoined()
 void TOutsideChanges::reloadBook()
 {
     m_bookQueued = false;
-    TPageList& pages = m_form.PageList();
+    TPageList& pages = m_notebook.Pages();
     TBookData* book = pages.Book();
-    if (!book || m_form.Destroyed())
+    if (!book || m_view->Destroyed())
         return;
-    const int selected = m_form.SelectedPage();
+    const int selected = m_view->SelectedPage();
     const std::string name = selected >= 0 ? pages.GetFileName(selected) : std::string();
     pages.JoinConflictCopies();
-    m_form.LoadBookInPageList(*book);
+    m_view->ShowBook(*book);
     for (int i = 0; i < pages.Count(); ++i)
         if (pages.GetFileName(i) == name)
-            m_form.cPageList->SetItemIndex(i);
+            m_view->SelectPage(i);
     Rewatch();
 }
 
 void TOutsideChanges::reloadLibrary()
 {
     m_libraryQueued = false;
-    TBookList& books = m_form.BookList();
-    if (m_form.Destroyed())
+    TBookList& books = m_notebook.Books();
+    if (m_view->Destroyed())
         return;
-    const TBookData* open = m_form.PageList().Book();
+    const TBookData* open = m_notebook.Pages().Book();
     const std::string name = open ? open->FileName : std::string();
     // A page written here within the same few seconds (or with text not saved yet) was written
     // without the other side knowing: if its book was removed there, the page stays, in the
     // first book.
     std::optional<TKeptPage> writing;
-    if (m_form.Notebook().WritingActivePage(m_form.UnsavedText().Pending(), m_sameTimeSeconds))
+    if (m_notebook.WritingActivePage(m_unsaved.Pending(), m_sameTimeSeconds))
         writing = ActivePageNow();
-    m_form.SetReloadingLibrary(true);
+    m_view->SetReloadingLibrary(true);
     try {
         // Written first: joins this side's changes with the other's (see reloadBook).
         books.JoinConflictCopies();
         books.Save();
         books.Reload();
     } catch (...) {
-        m_form.SetReloadingLibrary(false);
+        m_view->SetReloadingLibrary(false);
         throw;
     }
-    if (writing && open && !m_form.PageList().Book()) {
-        m_form.SetReloadingLibrary(false);
+    if (writing && open && !m_notebook.Pages().Book()) {
+        m_view->SetReloadingLibrary(false);
         keepInFirstBook(*writing);
         return;
     }
@@ -313,19 +305,19 @@ void TOutsideChanges::reloadLibrary()
     for (int i = 0; i < books.Count(); ++i)
         if (books.GetFileName(i) == name)
             index = i;
-    m_form.cBookList->SetItemIndex(std::min(index, books.Count() - 1));
-    m_form.SetReloadingLibrary(false);
+    m_view->SelectBook(std::min(index, books.Count() - 1));
+    m_view->SetReloadingLibrary(false);
     // Opens the selected book unless it is the open one.
-    m_form.cBookListChangeIndex();
+    m_view->OpenSelectedBook();
     Rewatch();
 }
 
 void TOutsideChanges::OpenConflictFiles()
 {
-    const int index = m_form.SelectedPage();
+    const int index = m_view->SelectedPage();
     if (index < 0)
         return;
-    TPageList& pages = m_form.PageList();
+    TPageList& pages = m_notebook.Pages();
     TPageData& page = pages.Pages(index);
     const std::vector<std::string> files = std::exchange(page.ConflictFiles, {});
     const std::string title = page.Title + cp932::FromUtf8("（競合ファイル）").bytes;
@@ -339,7 +331,7 @@ void TOutsideChanges::OpenConflictFiles()
         pages.InsertPage(at++, std::move(record));
     }
     if (!files.empty())
-        m_form.cPageList->SetItemIndex(index + 1);
+        m_view->SelectPage(index + 1);
 }
 
 }  // namespace kavio::qt

@@ -1,14 +1,54 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+namespace kavio {
+class TBookData;
+class TNotebook;
+class TPlaySound;
+}  // namespace kavio
 
 namespace kavio::qt {
 
 class TFileWatch;
-class TKavioForm;
+class TUnsavedText;
+
+// What the changes from elsewhere need of the window: to show the notebook's lists and the
+// page again, and to say what happened.
+class OutsideChangesView {
+public:
+    virtual ~OutsideChangesView() = default;
+    // Runs `fn` as the program's top-level handler does (an error is shown, the program goes on).
+    virtual void Safely(const std::function<void()>& fn) = 0;
+    // The window has shut down: nothing is shown or written any more.
+    virtual bool Destroyed() const = 0;
+    // The memo pad's text, in the page file's code page.
+    virtual std::string PadText() const = 0;
+    // Runs `reread`, which shows the page again, keeping the caret and the scroll position as
+    // near as they can be.
+    virtual void KeepPadPlace(const std::function<void()>& reread) = 0;
+    // The page list is drawn again (a title or priority changed).
+    virtual void RepaintPageList() = 0;
+    virtual int SelectedPage() const = 0;
+    virtual void SelectPage(int index) = 0;
+    // Selects book `index` in the book list (a book opens by it only outside a reading of the
+    // library), and opens the selected book unless it is the open one.
+    virtual void SelectBook(int index) = 0;
+    virtual void OpenSelectedBook() = 0;
+    // Shows `book` in the page list, read again.
+    virtual void ShowBook(TBookData& book) = 0;
+    // While the library is read again no book is opened by the book list's notifications.
+    virtual void SetReloadingLibrary(bool reloading) = 0;
+    virtual void ShowHint(const QString& text) = 0;
+    virtual void ShowError(const QString& message) = 0;
+    virtual TPlaySound& Sounds() = 0;
+};
 
 // What the window does when another program — a synchronisation engine, an editor, a second
 // machine through a shared folder — changes the files it has open. The open page, the open
@@ -25,7 +65,10 @@ class TKavioForm;
 class TOutsideChanges : public QObject {
     Q_OBJECT
 public:
-    explicit TOutsideChanges(TKavioForm& form);
+    // The notebook and the unsaved-text keeper must outlive this.
+    TOutsideChanges(TNotebook& notebook, TUnsavedText& unsaved, std::unique_ptr<OutsideChangesView> view,
+                    QObject* parent);
+    ~TOutsideChanges() override;
 
     // The files to watch follow the open page and book.
     void Rewatch();
@@ -74,7 +117,9 @@ private:
     void keepInFirstBook(const TKeptPage& page);
     void runPending();
 
-    TKavioForm& m_form;
+    TNotebook& m_notebook;
+    TUnsavedText& m_unsaved;
+    std::unique_ptr<OutsideChangesView> m_view;
     TFileWatch* m_watch;
     enum class TPending { None, Conflict, FirstBook };
     TPending m_pending = TPending::None;
